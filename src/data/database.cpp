@@ -1,0 +1,285 @@
+#include "data/database.h"
+
+#include <QDate>
+#include <QFile>
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace data {
+
+DbError::DbError(const QString& message, int code)
+    : std::runtime_error(message.toStdString()), message_(message), code_(code)
+{
+}
+
+// ---------------------------------------------------------------- Statement
+
+Statement::Statement(Connection& db, const QString& sql) : db_(&db), sql_(sql)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(db.handle(), utf8.constData(), int(utf8.size()), &stmt_, nullptr) != SQLITE_OK) {
+        db.fail(u"准备语句失败"_s);
+    }
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(stmt_);
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)), sql_(std::move(other.sql_))
+{
+}
+
+Statement& Statement::bind(int index, const Value& value)
+{
+    int rc = SQLITE_OK;
+    if (!value.isValid() || value.isNull()) {
+        rc = sqlite3_bind_null(stmt_, index);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::Short:
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(stmt_, index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(stmt_, index, value.toDouble());
+            break;
+        case QMetaType::QDate: {
+            const QByteArray text = storedDate(value.toDate()).toUtf8();
+            rc = sqlite3_bind_text(stmt_, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray text = value.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt_, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK) {
+        db_->fail(u"绑定参数失败"_s);
+    }
+    return *this;
+}
+
+Statement& Statement::bindAll(const Values& values)
+{
+    for (int i = 0; i < values.size(); ++i) {
+        bind(i + 1, values[i]);
+    }
+    return *this;
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) {
+        return true;
+    }
+    if (rc == SQLITE_DONE) {
+        return false;
+    }
+    db_->fail(u"执行语句失败"_s);
+}
+
+void Statement::run()
+{
+    while (step()) {
+    }
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(stmt_);
+}
+
+QString Statement::columnName(int column) const
+{
+    return QString::fromUtf8(sqlite3_column_name(stmt_, column));
+}
+
+QString Statement::declaredType(int column) const
+{
+    const char* type = sqlite3_column_decltype(stmt_, column);
+    return type ? QString::fromUtf8(type).toUpper() : QString();
+}
+
+bool Statement::isNull(int column) const
+{
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+QString Statement::text(int column) const
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(stmt_, column)) : QString();
+}
+
+qint64 Statement::int64(int column) const
+{
+    return sqlite3_column_int64(stmt_, column);
+}
+
+Value Statement::value(int column) const
+{
+    switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_column_int64(stmt_, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(stmt_, column);
+    default:
+        return text(column);
+    }
+}
+
+// --------------------------------------------------------------- Connection
+
+namespace {
+
+QString openFailureReason(int rc, const QString& path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        if (file.read(16) == QByteArray("SQLite format 3\0", 16)) {
+            return u"这是一个未加密的数据库，不是本程序的数据库文件"_s;
+        }
+    }
+    switch (rc) {
+    case SQLITE_NOTADB:
+        return u"密码不正确，或者文件不是本程序的数据库、已经损坏"_s;
+    case SQLITE_CORRUPT:
+        return u"文件已经损坏"_s;
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+        return u"文件无法打开或没有读写权限"_s;
+    default:
+        return QString::fromUtf8(sqlite3_errstr(rc));
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<Connection> Connection::open(const QString& path, const QString& key)
+{
+    const bool exists = QFile::exists(path);
+    sqlite3* db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | (exists ? 0 : SQLITE_OPEN_CREATE);
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    auto refuse = [&](int code) -> std::unique_ptr<Connection> {
+        const QString reason = openFailureReason(code, path);
+        sqlite3_close(db);
+        throw DbError(u"无法打开数据库文件“%1”：%2。"_s.arg(path, reason), code);
+    };
+    if (rc != SQLITE_OK) {
+        return refuse(rc);
+    }
+    const QByteArray keyBytes = key.toUtf8();
+    rc = sqlite3_key(db, keyBytes.constData(), int(keyBytes.size()));
+    if (rc != SQLITE_OK) {
+        return refuse(rc);
+    }
+    // The first read decides whether the key fits the file. Nothing is
+    // written before this succeeds, so a refused file stays as it was.
+    rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        return refuse(rc);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 2000);
+    return std::unique_ptr<Connection>(new Connection(db, path));
+}
+
+Connection::~Connection()
+{
+    sqlite3_close_v2(db_);
+}
+
+void Connection::fail(const QString& what) const
+{
+    const int code = sqlite3_extended_errcode(db_);
+    throw DbError(u"%1：%2"_s.arg(what, QString::fromUtf8(sqlite3_errmsg(db_))), code);
+}
+
+void Connection::exec(const QString& sql, const Values& values)
+{
+    Statement statement(*this, sql);
+    statement.bindAll(values);
+    statement.run();
+}
+
+Value Connection::scalar(const QString& sql, const Values& values)
+{
+    Statement statement(*this, sql);
+    statement.bindAll(values);
+    return statement.step() ? statement.value(0) : Value();
+}
+
+qint64 Connection::lastInsertId() const
+{
+    return sqlite3_last_insert_rowid(db_);
+}
+
+int Connection::changes() const
+{
+    return sqlite3_changes(db_);
+}
+
+void Connection::begin()
+{
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        fail(u"开始事务失败"_s);
+    }
+}
+
+void Connection::commit()
+{
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        fail(u"提交事务失败"_s);
+    }
+}
+
+void Connection::rollback() noexcept
+{
+    if (!sqlite3_get_autocommit(db_)) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+// -------------------------------------------------------------------- dates
+
+QString storedDate(const QDate& date)
+{
+    return date.toString(u"yyyy-MM-dd"_s);
+}
+
+QString shownDate(const QDate& date)
+{
+    return date.isValid() ? date.toString(u"yyyy-M-d"_s) : QString();
+}
+
+QDate parseStoredDate(const QString& text)
+{
+    return QDate::fromString(text.left(10), u"yyyy-MM-dd"_s);
+}
+
+}  // namespace data

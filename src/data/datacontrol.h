@@ -1,0 +1,74 @@
+// The data control: a table model fed by one query on the shared connection.
+//
+// It holds a record source (SQL) and the values bound to it; Refresh() runs
+// that query again with the same values. Rows are stepped out of the engine
+// only as the view asks for them, so a list of any length opens at once.
+// Columns declared DATE show as 2015-6-14; NULL shows as empty text.
+#pragma once
+
+#include "data/database.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QHash>
+#include <QStringList>
+
+#include <optional>
+
+namespace data {
+
+class DataControl : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    explicit DataControl(QObject* parent = nullptr);
+    ~DataControl() override;
+
+    // Stands in for the connection string: the shared connection to read from.
+    void setConnection(Connection* db) { db_ = db; }
+    Connection* connection() const { return db_; }
+
+    // Nothing runs until Refresh().
+    void setRecordSource(const QString& sql, const Values& values = {});
+    QString recordSource() const { return sql_; }
+    Values boundValues() const { return values_; }
+
+    // Runs the record source again; drops every cell colour. Throws DbError
+    // (the model is then empty).
+    void Refresh();
+    // Empties the model and forgets its query.
+    void clear();
+
+    // Data rows count from 0 here; the grid adds the header row.
+    QString text(int row, int column);     // fetches up to row when needed
+    bool ensureFetched(int row);           // true when the row exists
+    void fetchAll();
+    bool allFetched() const { return !statement_.has_value(); }
+    bool isDateColumn(int column) const { return dateColumns_.value(column); }
+    QStringList columnNames() const { return columns_; }
+
+    void setCellColor(int row, int column, const QColor& color);
+    QColor cellColor(int row, int column) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+private:
+    QList<QStringList> readRows(int count);  // throws DbError
+    void fetch(int count);                   // never throws; a failed step ends the fetch
+
+    Connection* db_ = nullptr;
+    QString sql_;
+    Values values_;
+    std::optional<Statement> statement_;
+    QStringList columns_;
+    QList<bool> dateColumns_;
+    QList<QStringList> rows_;
+    QHash<quint64, QColor> colors_;
+};
+
+}  // namespace data

@@ -1,0 +1,113 @@
+#include "data/schema.h"
+
+#include "data/database.h"
+
+using namespace Qt::StringLiterals;
+
+namespace data {
+
+namespace {
+
+// Version 1: the three tables, columns in the order the reports and the
+// imports rely on (出借时间 must stay the eighth column of 图书目录). Barcodes
+// and cards compare case-insensitively, as librarians and scanners expect.
+const char16_t* const kVersion1[] = {
+    u"CREATE TABLE 图书目录 ("
+    u"ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+    u"序号 INTEGER NOT NULL, "
+    u"条形码 TEXT COLLATE NOCASE, "
+    u"书名 TEXT, "
+    u"金额 TEXT, "
+    u"所有者 TEXT, "
+    u"录入日期 DATE, "
+    u"出借时间 DATE, "
+    u"阅览证 TEXT COLLATE NOCASE, "
+    u"入库时间 DATE)",
+    u"CREATE TABLE 用户数据 ("
+    u"ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+    u"序号 INTEGER NOT NULL, "
+    u"阅览证 TEXT NOT NULL COLLATE NOCASE, "
+    u"姓名 TEXT, "
+    u"性别 TEXT, "
+    u"联系电话 TEXT, "
+    u"地址 TEXT)",
+    u"CREATE TABLE 借阅记录 ("
+    u"ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+    u"阅览证 TEXT COLLATE NOCASE, "
+    u"条形码 TEXT COLLATE NOCASE, "
+    u"出借时间 DATE, "
+    u"入库时间 DATE, "
+    u"书藉ID INTEGER)",
+};
+
+// Version 2: what the scans, joins and lists look up or sort by, and the
+// file's own guard that no two readers share a card.
+const char16_t* const kVersion2[] = {
+    u"CREATE INDEX 图书目录_条形码 ON 图书目录 (条形码)",
+    u"CREATE INDEX 图书目录_阅览证 ON 图书目录 (阅览证)",
+    u"CREATE INDEX 图书目录_序号 ON 图书目录 (序号)",
+    u"CREATE INDEX 图书目录_出借时间 ON 图书目录 (出借时间)",
+    u"CREATE INDEX 借阅记录_阅览证 ON 借阅记录 (阅览证)",
+    u"CREATE INDEX 借阅记录_书藉ID ON 借阅记录 (书藉ID)",
+    u"CREATE INDEX 借阅记录_入库时间_出借时间 ON 借阅记录 (入库时间, 出借时间)",
+    u"CREATE UNIQUE INDEX 用户数据_阅览证 ON 用户数据 (阅览证)",
+};
+
+template <std::size_t N>
+void runAll(Connection& db, const char16_t* const (&statements)[N])
+{
+    for (const char16_t* sql : statements) {
+        db.exec(QString::fromUtf16(sql));
+    }
+}
+
+void runStep(Connection& db, int version)
+{
+    switch (version) {
+    case 1:
+        runAll(db, kVersion1);
+        break;
+    case 2:
+        runAll(db, kVersion2);
+        break;
+    }
+}
+
+int fileVersion(Connection& db)
+{
+    return int(db.scalar(u"PRAGMA user_version"_s).toLongLong());
+}
+
+void upgrade(Connection& db, int target)
+{
+    const int current = fileVersion(db);
+    if (current > kSchemaVersion) {
+        throw DbError(u"数据库文件“%1”由更新版本的程序创建（版本 %2），请使用新版程序打开。"_s
+                          .arg(db.path())
+                          .arg(current));
+    }
+    if (current >= target) {
+        return;
+    }
+    db.transaction([&] {
+        for (int version = current + 1; version <= target; ++version) {
+            runStep(db, version);
+        }
+        // PRAGMA takes no bound values; the number is our own constant.
+        db.exec(u"PRAGMA user_version = %1"_s.arg(target));
+    });
+}
+
+}  // namespace
+
+void ensureSchema(Connection& db)
+{
+    upgrade(db, kSchemaVersion);
+}
+
+void upgradeTo(Connection& db, int version)
+{
+    upgrade(db, version);
+}
+
+}  // namespace data

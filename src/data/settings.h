@@ -1,0 +1,31 @@
+// Where the library's files live and what the settings file says.
+#pragma once
+
+#include <QString>
+
+namespace data {
+
+// File names inside the data folder.
+QString databaseFileName();     // 青禾文库.db
+QString settingsFileName();     // 青禾文库.ini
+QString bookImportFileName();   // 书籍批量录入.xls
+QString readerImportFileName(); // 借阅人员批量录入.xls
+QString exportFileName();       // 导出查询结果.xls
+
+// The data folder: QINGHE_DATA_DIR when set; else the executable's folder
+// when it can be written; else the platform's per-user data folder.
+// The folder is created when missing.
+QString dataDirectory();
+
+struct Settings {
+    QString password;     // never logged or shown
+    int pauseMs = 1000;   // the pause after a write, before the grid refreshes
+};
+
+// Reads 青禾文库.ini in dataDir. On first start the template that is
+// installed beside the executable (templateDir) is copied there first, with
+// owner-only permissions. Throws data::DbError with a user-facing message
+// when neither exists or the file names no password.
+Settings loadSettings(const QString& dataDir, const QString& templateDir);
+
+}  // namespace data

@@ -1,0 +1,69 @@
+// The grid: a table view over a DataControl offering what the handlers use.
+//
+// Grid row 0 is the header row; data rows count from 1. Column 0 is the
+// first result column (there is no row-header column). Widths are in twips
+// (1/1440 inch; 15 twips make a pixel at 96 dpi).
+#pragma once
+
+#include <QColor>
+#include <QTableView>
+
+namespace data {
+class DataControl;
+}
+
+class Grid : public QTableView {
+    Q_OBJECT
+
+public:
+    explicit Grid(QWidget* parent = nullptr);
+
+    void setDataControl(data::DataControl* control);
+    data::DataControl* dataControl() const { return control_; }
+
+    // Runs the data control's record source again: every highlight is
+    // dropped, the current row stays (or moves to the last row when the list
+    // got shorter). Throws data::DbError.
+    void refresh();
+
+    void setColWidth(int column, int twips);
+    int colWidth(int column) const;
+
+    // The current cell; Row() is 0 when no data row is current.
+    int Row() const;
+    void setRow(int row);
+    int Col() const;
+    void setCol(int column);
+    // Scrolls so that `row` is the first row shown.
+    int TopRow() const;
+    void setTopRow(int row);
+    // Number of rows including the header row; reads the whole list.
+    int Rows();
+    int Cols() const;
+
+    // Row 0 gives the column names. Rows beyond what was read so far are
+    // fetched on demand.
+    QString TextMatrix(int row, int column) const;
+    // Fills the current cell.
+    void setCellBackColor(const QColor& color);
+    QColor cellBackColor(int row, int column) const;
+
+signals:
+    // A click on a data row, emitted once the clicked row is current.
+    void Click();
+    void GotFocus();
+    void LostFocus();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void moveCurrent(int row, int column);
+
+    data::DataControl* control_ = nullptr;
+    int col_ = 0;
+    bool pressedOnCell_ = false;
+};

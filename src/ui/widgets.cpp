@@ -1,0 +1,124 @@
+#include "ui/widgets.h"
+
+#include <QIcon>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+using namespace Qt::StringLiterals;
+
+namespace ui {
+
+namespace {
+
+QFont cjkFont(const QStringList& families, double points, bool bold)
+{
+    QFont font;
+    font.setFamilies(families);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+// One book standing on a shelf, its spine facing the viewer.
+void drawSpine(QPainter& p, QRectF spine, QColor colour)
+{
+    p.setPen(QPen(colour.darker(140), 1.5));
+    p.setBrush(colour);
+    p.drawRoundedRect(spine, 2, 2);
+    p.setPen(QPen(colour.lighter(160), 2));
+    const qreal band = spine.height() * 0.12;
+    p.drawLine(QPointF(spine.left() + 3, spine.top() + band), QPointF(spine.right() - 3, spine.top() + band));
+    p.drawLine(QPointF(spine.left() + 3, spine.bottom() - band), QPointF(spine.right() - 3, spine.bottom() - band));
+}
+
+}  // namespace
+
+QFont songti(double points, bool bold)
+{
+    return cjkFont({u"SimSun"_s, u"宋体"_s, u"Noto Serif CJK SC"_s, u"WenQuanYi Micro Hei"_s, u"Noto Sans CJK SC"_s},
+                   points, bold);
+}
+
+QFont heiti(double points, bool bold)
+{
+    return cjkFont({u"SimHei"_s, u"黑体"_s, u"WenQuanYi Micro Hei"_s, u"Noto Sans CJK SC"_s}, points, bold);
+}
+
+QPixmap drawStartPicture(QSize size)
+{
+    QPixmap picture(size);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal w = size.width();
+    const qreal h = size.height();
+
+    // Sky of soft blue fading into a pale green wall.
+    QLinearGradient wall(0, 0, 0, h);
+    wall.setColorAt(0.0, QColor(214, 234, 248));
+    wall.setColorAt(1.0, QColor(220, 242, 226));
+    p.fillRect(picture.rect(), wall);
+
+    // Two shelves of books in blues and greens.
+    const QColor colours[] = {{88, 150, 196}, {110, 180, 150}, {70, 130, 170}, {140, 198, 170},
+                              {96, 166, 206}, {60, 140, 120}, {150, 190, 220}, {120, 170, 110}};
+    const qreal shelfTops[] = {h * 0.16, h * 0.52};
+    int n = 0;
+    for (qreal top : shelfTops) {
+        const qreal bottom = top + h * 0.30;
+        qreal x = w * 0.06;
+        while (x < w * 0.94) {
+            const qreal width = w * (0.026 + 0.012 * ((n * 7) % 5) / 4.0);
+            const qreal height = (bottom - top) * (0.72 + 0.06 * ((n * 3) % 5));
+            drawSpine(p, QRectF(x, bottom - height, width, height), colours[n % 8]);
+            x += width + w * 0.004;
+            ++n;
+            if (n % 11 == 0) {
+                x += w * 0.03;  // a gap where books are out on loan
+            }
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(150, 120, 90));
+        p.drawRect(QRectF(w * 0.04, bottom, w * 0.92, h * 0.025));
+    }
+
+    // An open book at the front.
+    QPainterPath left;
+    const QPointF spine(w * 0.5, h * 0.93);
+    left.moveTo(spine);
+    left.cubicTo(w * 0.42, h * 0.86, w * 0.34, h * 0.88, w * 0.30, h * 0.90);
+    left.lineTo(w * 0.30, h * 0.99);
+    left.cubicTo(w * 0.36, h * 0.97, w * 0.44, h * 0.97, spine.x(), h * 1.0);
+    left.closeSubpath();
+    QTransform mirror;
+    mirror.translate(w, 0);
+    mirror.scale(-1, 1);
+    p.setPen(QPen(QColor(90, 140, 170), 2));
+    p.setBrush(QColor(250, 252, 248));
+    p.drawPath(left);
+    p.drawPath(mirror.map(left));
+    return picture;
+}
+
+QIcon drawWindowIcon()
+{
+    QPixmap icon(32, 32);
+    icon.fill(Qt::transparent);
+    QPainter p(&icon);
+    p.setRenderHint(QPainter::Antialiasing);
+    // A green sprout growing out of a blue book.
+    p.setPen(QPen(QColor(40, 90, 140), 1.5));
+    p.setBrush(QColor(88, 150, 196));
+    p.drawRoundedRect(QRectF(4, 16, 24, 13), 2, 2);
+    p.setBrush(QColor(250, 252, 248));
+    p.drawRect(QRectF(6, 18, 20, 3));
+    p.setPen(QPen(QColor(60, 140, 80), 2));
+    p.drawLine(QPointF(16, 16), QPointF(16, 7));
+    p.setBrush(QColor(110, 190, 120));
+    p.drawEllipse(QRectF(16, 3, 9, 6));
+    p.drawEllipse(QRectF(7, 6, 9, 6));
+    return QIcon(icon);
+}
+
+}  // namespace ui

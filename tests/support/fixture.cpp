@@ -1,0 +1,98 @@
+#include "fixture.h"
+
+#include "data/settings.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace testing {
+
+QString configDir()
+{
+    return QStringLiteral(QINGHE_CONFIG_DIR);
+}
+
+DataFolder::DataFolder()
+{
+    if (!dir_.isValid()) {
+        qFatal("no temporary folder");
+    }
+}
+
+qint64 Seeder::book(int 序号, const QString& 条形码, const QString& 书名, const data::Value& 金额,
+                    const data::Value& 所有者, const data::Value& 录入日期, const data::Value& 出借时间,
+                    const data::Value& 阅览证)
+{
+    db_.exec(u"INSERT INTO 图书目录 (序号, 条形码, 书名, 金额, 所有者, 录入日期, 出借时间, 阅览证) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
+             {序号, 条形码, 书名, 金额, 所有者, 录入日期, 出借时间, 阅览证});
+    return db_.lastInsertId();
+}
+
+qint64 Seeder::reader(int 序号, const QString& 阅览证, const data::Value& 姓名, const data::Value& 性别,
+                      const data::Value& 联系电话, const data::Value& 地址)
+{
+    db_.exec(u"INSERT INTO 用户数据 (序号, 阅览证, 姓名, 性别, 联系电话, 地址) VALUES (?, ?, ?, ?, ?, ?)"_s,
+             {序号, 阅览证, 姓名, 性别, 联系电话, 地址});
+    return db_.lastInsertId();
+}
+
+qint64 Seeder::loan(const QString& 阅览证, const QString& 条形码, const data::Value& 出借时间,
+                    const data::Value& 入库时间, qint64 书藉ID)
+{
+    db_.exec(u"INSERT INTO 借阅记录 (阅览证, 条形码, 出借时间, 入库时间, 书藉ID) VALUES (?, ?, ?, ?, ?)"_s,
+             {阅览证, 条形码, 出借时间, 入库时间, 书藉ID});
+    return db_.lastInsertId();
+}
+
+QStringList Seeder::column(const QString& sql, const data::Values& values)
+{
+    data::Statement statement = db_.prepare(sql);
+    statement.bindAll(values);
+    QStringList result;
+    while (statement.step()) {
+        result << statement.text(0);
+    }
+    return result;
+}
+
+qint64 Seeder::count(const QString& table)
+{
+    // Table names come from the tests themselves, never from input.
+    return db_.scalar(u"SELECT count(*) FROM "_s + table).toLongLong();
+}
+
+WindowFixture::WindowFixture()
+    : library_(startup::openLibrary(folder_.path(), configDir())), seeder_(*library_.db)
+{
+    form_ = std::make_unique<Form1>(*library_.db, desktop_, folder_.path(), 0);
+    form_->show();
+    form_->activateWindow();
+    if (!QTest::qWaitForWindowActive(form_.get())) {
+        qWarning("the window did not become active");
+    }
+}
+
+WindowFixture::~WindowFixture()
+{
+    form_.reset();
+}
+
+void WindowFixture::type(QWidget* box, const QString& text)
+{
+    QTest::keyClicks(box, text);
+}
+
+void WindowFixture::pressEnter(QWidget* box)
+{
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+void WindowFixture::click(QWidget* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+}  // namespace testing

@@ -1,0 +1,51 @@
+#include "scripted_desktop.h"
+
+namespace testing {
+
+void ScriptedDesktop::message(QWidget*, const QString& text)
+{
+    messages << text;
+}
+
+bool ScriptedDesktop::ask(QWidget*, const QString& text)
+{
+    messages << text;
+    questions << text;
+    if (answers.isEmpty()) {
+        ++unansweredQuestions;
+        return false;
+    }
+    return answers.takeFirst();
+}
+
+void ScriptedDesktop::endProgram()
+{
+    ++endings;
+}
+
+bool ScriptedDesktop::showWorkbook(const QString& path)
+{
+    shownWorkbooks << path;
+    return true;
+}
+
+void ScriptedDesktop::pause(int ms)
+{
+    pauses << ms;
+    if (realPause) {
+        Desktop::pause(ms);
+    }
+}
+
+void ScriptedDesktop::clear()
+{
+    messages.clear();
+    questions.clear();
+    answers.clear();
+    unansweredQuestions = 0;
+    endings = 0;
+    shownWorkbooks.clear();
+    pauses.clear();
+}
+
+}  // namespace testing
