@@ -1,0 +1,346 @@
+// Writing a version 3 compound file.
+//
+// The layout is computed first and the file is then filled in one buffer of
+// its final size, so writing costs one copy of the streams and no more memory
+// than the file itself. Every chain is contiguous:
+//
+//   header | FAT | DIFAT | directory | mini FAT | mini stream | streams...
+#include "sheets/cfb.h"
+#include "sheets/cfb_format.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace sheets {
+namespace {
+
+using namespace cfb;
+using Entry = CompoundFile::Entry;
+
+constexpr qint64 kSector = 512;
+constexpr qint64 kPerFatSector = kSector / 4;
+constexpr qint64 kPerDifatSector = kPerFatSector - 1;
+constexpr qint64 kEntriesPerSector = kSector / kDirEntrySize;
+constexpr qint64 kMaxStreamSize = qint64(1) << 31;  // a version 3 file's limit
+
+void put16(char* p, quint16 v) { qToLittleEndian(v, p); }
+void put32(char* p, quint32 v) { qToLittleEndian(v, p); }
+void put64(char* p, quint64 v) { qToLittleEndian(v, p); }
+
+qint64 ceilDiv(qint64 a, qint64 b) { return (a + b - 1) / b; }
+
+// One directory entry on its way to the file.
+struct Node {
+    const Entry* entry = nullptr;
+    bool isRoot = false;
+    quint32 left = kNoStream, right = kNoStream, child = kNoStream;
+    Color color = kBlack;
+    bool inMini = false;
+    quint32 start = kEndOfChain;  // first sector or mini sector
+    qint64 size = 0;
+};
+
+class Writer {
+public:
+    explicit Writer(const Entry& root) : root_(root) {}
+    Result<QByteArray> run();
+
+private:
+    bool flatten();
+    quint32 buildTree(const std::vector<quint32>& ids, qint64 lo, qint64 hi, int depth, int redDepth);
+    bool checkName(const Entry& e);
+    void writeHeader(char* p) const;
+    void writeDirectoryEntry(char* p, const Node& n) const;
+
+    const Entry& root_;
+    std::optional<Error> error_;
+    std::vector<Node> nodes_;
+};
+
+bool Writer::checkName(const Entry& e)
+{
+    const QString& n = e.name;
+    if (n.isEmpty() || n.size() > kMaxNameUnits) {
+        error_ = Error{u"条目名称“%1”的长度必须在1到31个字符之间"_s.arg(n)};
+        return false;
+    }
+    for (QChar c : n) {
+        if (c == u'/' || c == u'\\' || c == u':' || c == u'!') {
+            error_ = Error{u"条目名称“%1”含有不允许的字符 / \\ : !"_s.arg(n)};
+            return false;
+        }
+    }
+    if (!e.clsid.isEmpty() && e.clsid.size() != 16) {
+        error_ = Error{u"条目“%1”的CLSID必须是16字节"_s.arg(n)};
+        return false;
+    }
+    if (!e.isStorage && e.data.size() > kMaxStreamSize) {
+        error_ = Error{u"数据流“%1”超过2 GB，复合文档无法容纳"_s.arg(n)};
+        return false;
+    }
+    return true;
+}
+
+// Builds a balanced binary tree over ids[lo, hi) sorted by name and returns
+// its top. Sibling sizes differ by at most one at every node, so every empty
+// link lies at the deepest level or the one above it; colouring exactly the
+// deepest level red then gives every path the same number of black nodes,
+// never two reds in a row, and a black top: a valid red-black tree.
+quint32 Writer::buildTree(const std::vector<quint32>& ids, qint64 lo, qint64 hi, int depth, int redDepth)
+{
+    if (lo >= hi)
+        return kNoStream;
+    const qint64 mid = lo + (hi - lo) / 2;
+    Node& n = nodes_[ids[size_t(mid)]];
+    n.color = depth == redDepth && depth > 0 ? kRed : kBlack;
+    n.left = buildTree(ids, lo, mid, depth + 1, redDepth);
+    n.right = buildTree(ids, mid + 1, hi, depth + 1, redDepth);
+    return ids[size_t(mid)];
+}
+
+// Numbers the entries storage by storage (the root is 0) and links each
+// storage's children as a red-black tree.
+bool Writer::flatten()
+{
+    if (!root_.clsid.isEmpty() && root_.clsid.size() != 16) {
+        error_ = Error{u"根条目的CLSID必须是16字节"_s};
+        return false;
+    }
+    nodes_.push_back(Node{&root_, true});
+    std::deque<quint32> storages{0};
+    while (!storages.empty()) {
+        const quint32 parent = storages.front();
+        storages.pop_front();
+        const Entry& p = *nodes_[parent].entry;
+        std::vector<const Entry*> kids;
+        kids.reserve(p.children.size());
+        for (const Entry& c : p.children) {
+            if (!checkName(c))
+                return false;
+            kids.push_back(&c);
+        }
+        std::stable_sort(kids.begin(), kids.end(), [](const Entry* a, const Entry* b) {
+            return CompoundFile::compareNames(a->name, b->name) < 0;
+        });
+        for (size_t i = 1; i < kids.size(); ++i) {
+            if (CompoundFile::compareNames(kids[i - 1]->name, kids[i]->name) == 0) {
+                error_ = Error{u"同一存储中有两个名为“%1”的条目"_s.arg(kids[i]->name)};
+                return false;
+            }
+        }
+        std::vector<quint32> ids;
+        ids.reserve(kids.size());
+        for (const Entry* k : kids) {
+            ids.push_back(quint32(nodes_.size()));
+            nodes_.push_back(Node{k});
+            if (k->isStorage)
+                storages.push_back(ids.back());
+        }
+        const qint64 count = qint64(ids.size());
+        int deepest = 0;
+        while ((qint64(1) << (deepest + 1)) - 1 < count)
+            ++deepest;
+        nodes_[parent].child = buildTree(ids, 0, count, 0, deepest);
+    }
+    if (nodes_.size() >= kMaxRegularSector) {
+        error_ = Error{u"复合文档的条目太多"_s};
+        return false;
+    }
+    return true;
+}
+
+struct Layout {
+    qint64 fat = 0, difat = 0, directory = 0, miniFat = 0, miniStream = 0, streams = 0;
+    qint64 miniSectors = 0;
+    qint64 total() const { return fat + difat + directory + miniFat + miniStream + streams; }
+    // First sector of each region, in file order.
+    qint64 fatStart() const { return 0; }
+    qint64 difatStart() const { return fat; }
+    qint64 directoryStart() const { return difatStart() + difat; }
+    qint64 miniFatStart() const { return directoryStart() + directory; }
+    qint64 miniStreamStart() const { return miniFatStart() + miniFat; }
+    qint64 streamsStart() const { return miniStreamStart() + miniStream; }
+};
+
+// Writes the FAT entries of a contiguous chain of `count` sectors from `first`.
+void chainFat(char* fat, qint64 first, qint64 count)
+{
+    for (qint64 i = 0; i < count; ++i)
+        put32(fat + 4 * (first + i), i + 1 < count ? quint32(first + i + 1) : kEndOfChain);
+}
+
+void Writer::writeDirectoryEntry(char* p, const Node& n) const
+{
+    const Entry& e = *n.entry;
+    std::memset(p, 0, kDirEntrySize);
+    const QString name = n.isRoot && (e.name.isEmpty() || e.name.size() > kMaxNameUnits)
+                             ? u"Root Entry"_s
+                             : e.name;
+    for (qsizetype i = 0; i < name.size(); ++i)
+        put16(p + dirent::name + 2 * i, name[i].unicode());
+    put16(p + dirent::nameLength, quint16((name.size() + 1) * 2));
+    p[dirent::objectType] = char(n.isRoot ? kRootStorage : e.isStorage ? kStorage : kStream);
+    p[dirent::color] = char(n.color);
+    put32(p + dirent::left, n.left);
+    put32(p + dirent::right, n.right);
+    put32(p + dirent::child, n.child);
+    if (e.clsid.size() == 16)
+        std::memcpy(p + dirent::clsid, e.clsid.constData(), 16);
+    put32(p + dirent::stateBits, e.stateBits);
+    if (e.isStorage || n.isRoot) {
+        // The root's creation time belongs to the file, not to the entry.
+        put64(p + dirent::created, n.isRoot ? 0 : e.created);
+        put64(p + dirent::modified, e.modified);
+    }
+    put32(p + dirent::startSector, n.start);
+    put64(p + dirent::streamSize, quint64(n.size));
+}
+
+Result<QByteArray> Writer::run()
+{
+    if (!flatten())
+        return *error_;
+
+    // Sizes of the regions; streams get their places in the same pass.
+    Layout L;
+    L.directory = ceilDiv(qint64(nodes_.size()), kEntriesPerSector);
+    qint64 nextMini = 0;
+    qint64 nextSector = 0;  // relative to the first stream sector
+    for (Node& n : nodes_) {
+        if (n.isRoot || n.entry->isStorage)
+            continue;
+        n.size = n.entry->data.size();
+        if (n.size == 0)
+            continue;
+        if (n.size < qint64(kMiniStreamCutoff)) {
+            n.inMini = true;
+            n.start = quint32(nextMini);
+            nextMini += ceilDiv(n.size, kMiniSectorSize);
+        } else {
+            n.start = quint32(nextSector);
+            nextSector += ceilDiv(n.size, kSector);
+        }
+    }
+    L.miniSectors = nextMini;
+    L.miniFat = ceilDiv(L.miniSectors, kPerFatSector);
+    L.miniStream = ceilDiv(L.miniSectors * kMiniSectorSize, kSector);
+    L.streams = nextSector;
+    // The FAT must also map its own sectors and the DIFAT's.
+    for (;;) {
+        const qint64 fat = ceilDiv(L.total(), kPerFatSector);
+        const qint64 difat = fat > kHeaderDifatEntries ? ceilDiv(fat - kHeaderDifatEntries, kPerDifatSector) : 0;
+        if (fat == L.fat && difat == L.difat)
+            break;
+        L.fat = fat;
+        L.difat = difat;
+    }
+    if (L.total() >= qint64(kMaxRegularSector)) {
+        return Error{u"数据太大，复合文档无法容纳"_s};
+    }
+    for (Node& n : nodes_) {
+        if (!n.isRoot && !n.entry->isStorage && n.size > 0 && !n.inMini)
+            n.start = quint32(L.streamsStart() + n.start);
+    }
+    Node& root = nodes_[0];
+    root.start = L.miniSectors > 0 ? quint32(L.miniStreamStart()) : kEndOfChain;
+    root.size = L.miniSectors * kMiniSectorSize;
+
+    QByteArray out(kHeaderSize + L.total() * kSector, Qt::Uninitialized);
+    char* base = out.data();
+    auto sector = [&](qint64 s) { return base + kHeaderSize + s * kSector; };
+
+    writeHeader(base);
+    const quint32 fatCount = quint32(L.fat);
+    put32(base + header::fatSectorCount, fatCount);
+    put32(base + header::firstDirectorySector, quint32(L.directoryStart()));
+    put32(base + header::firstMiniFatSector, L.miniFat ? quint32(L.miniFatStart()) : kEndOfChain);
+    put32(base + header::miniFatSectorCount, quint32(L.miniFat));
+    put32(base + header::firstDifatSector, L.difat ? quint32(L.difatStart()) : kEndOfChain);
+    put32(base + header::difatSectorCount, quint32(L.difat));
+    for (int i = 0; i < kHeaderDifatEntries; ++i)
+        put32(base + header::difat + 4 * i, i < L.fat ? quint32(L.fatStart() + i) : kFreeSector);
+
+    // FAT: contiguous sectors from the start, so it can be written as one array.
+    char* fat = sector(L.fatStart());
+    std::memset(fat, 0xFF, size_t(L.fat * kSector));  // kFreeSector
+    for (qint64 i = 0; i < L.fat; ++i)
+        put32(fat + 4 * (L.fatStart() + i), kFatSector);
+    for (qint64 i = 0; i < L.difat; ++i)
+        put32(fat + 4 * (L.difatStart() + i), kDifatSector);
+    chainFat(fat, L.directoryStart(), L.directory);
+    chainFat(fat, L.miniFatStart(), L.miniFat);
+    chainFat(fat, L.miniStreamStart(), L.miniStream);
+
+    // DIFAT: the FAT sectors beyond the header's 109, then the next DIFAT sector.
+    for (qint64 d = 0; d < L.difat; ++d) {
+        char* p = sector(L.difatStart() + d);
+        for (qint64 i = 0; i < kPerDifatSector; ++i) {
+            const qint64 k = kHeaderDifatEntries + d * kPerDifatSector + i;
+            put32(p + 4 * i, k < L.fat ? quint32(L.fatStart() + k) : kFreeSector);
+        }
+        put32(p + 4 * kPerDifatSector, d + 1 < L.difat ? quint32(L.difatStart() + d + 1) : kEndOfChain);
+    }
+
+    // Directory, padded with unallocated entries.
+    char* dir = sector(L.directoryStart());
+    for (qint64 i = 0; i < L.directory * kEntriesPerSector; ++i) {
+        char* p = dir + i * kDirEntrySize;
+        if (i < qint64(nodes_.size())) {
+            writeDirectoryEntry(p, nodes_[size_t(i)]);
+        } else {
+            std::memset(p, 0, kDirEntrySize);
+            put32(p + dirent::left, kNoStream);
+            put32(p + dirent::right, kNoStream);
+            put32(p + dirent::child, kNoStream);
+        }
+    }
+
+    // Mini FAT, mini stream and the regular streams, all contiguous.
+    char* miniFat = sector(L.miniFatStart());
+    std::memset(miniFat, 0xFF, size_t(L.miniFat * kSector));
+    char* mini = sector(L.miniStreamStart());
+    std::memset(mini, 0, size_t(L.miniStream * kSector));
+    for (const Node& n : nodes_) {
+        if (n.isRoot || n.entry->isStorage || n.size == 0)
+            continue;
+        const QByteArray& data = n.entry->data;
+        if (n.inMini) {
+            chainFat(miniFat, n.start, ceilDiv(n.size, kMiniSectorSize));
+            std::memcpy(mini + qint64(n.start) * kMiniSectorSize, data.constData(), size_t(n.size));
+        } else {
+            const qint64 count = ceilDiv(n.size, kSector);
+            chainFat(fat, n.start, count);
+            char* p = sector(n.start);
+            std::memcpy(p, data.constData(), size_t(n.size));
+            std::memset(p + n.size, 0, size_t(count * kSector - n.size));
+        }
+    }
+    return out;
+}
+
+void Writer::writeHeader(char* p) const
+{
+    std::memset(p, 0, kHeaderSize);
+    std::memcpy(p + header::signature, kSignature, sizeof kSignature);
+    put16(p + header::minorVersion, kMinorVersion);
+    put16(p + header::majorVersion, 3);
+    put16(p + header::byteOrder, kByteOrderMark);
+    put16(p + header::sectorShift, kSectorShiftV3);
+    put16(p + header::miniSectorShift, kMiniSectorShift);
+    put32(p + header::miniStreamCutoff, kMiniStreamCutoff);
+}
+
+}  // namespace
+
+Result<QByteArray> CompoundFile::write() const
+{
+    return Writer(root_).run();
+}
+
+}  // namespace sheets
