@@ -1,0 +1,340 @@
+#include "sheets/biff.h"
+
+#include <algorithm>
+
+namespace sheets::biff {
+
+bool RecordReader::next(Record& r) {
+    if (pos_ + rec::kHeaderSize > s_.size()) {
+        truncated_ = pos_ < s_.size();
+        return false;
+    }
+    const char* p = s_.data() + pos_;
+    const quint16 id = biff::u16(p);
+    const quint16 len = biff::u16(p + 2);
+    if (pos_ + rec::kHeaderSize + len > s_.size()) {
+        truncated_ = true;
+        return false;
+    }
+    r.id = id;
+    r.offset = pos_;
+    r.data = s_.sliced(pos_ + rec::kHeaderSize, len);
+    pos_ += rec::kHeaderSize + len;
+    return true;
+}
+
+int RecordReader::peekId() const {
+    if (pos_ + rec::kHeaderSize > s_.size())
+        return -1;
+    return biff::u16(s_.data() + pos_);
+}
+
+bool ContinuedReader::ensureByte() {
+    while (seg_ < segs_.size() && pos_ >= segs_[seg_].size()) {
+        ++seg_;
+        pos_ = 0;
+    }
+    return seg_ < segs_.size();
+}
+
+bool ContinuedReader::u8(quint8& v) {
+    if (!ensureByte())
+        return false;
+    v = quint8(segs_[seg_][pos_++]);
+    return true;
+}
+
+bool ContinuedReader::u16(quint16& v) {
+    quint8 a, b;
+    if (!u8(a) || !u8(b))
+        return false;
+    v = quint16(a | (b << 8));
+    return true;
+}
+
+bool ContinuedReader::u32(quint32& v) {
+    quint16 a, b;
+    if (!u16(a) || !u16(b))
+        return false;
+    v = quint32(a) | (quint32(b) << 16);
+    return true;
+}
+
+bool ContinuedReader::skip(qint64 n) {
+    while (n > 0) {
+        if (!ensureByte())
+            return false;
+        const qint64 here = std::min<qint64>(n, segs_[seg_].size() - pos_);
+        pos_ += here;
+        n -= here;
+    }
+    return true;
+}
+
+qint64 ContinuedReader::remaining() const {
+    qint64 n = 0;
+    for (size_t i = seg_; i < segs_.size(); ++i)
+        n += segs_[i].size() - (i == seg_ ? pos_ : 0);
+    return n;
+}
+
+bool ContinuedReader::chars(int count, bool wide, QString& out) {
+    out.clear();
+    // Every character needs at least one byte: a count beyond what is left
+    // is damage, and must not make us reserve memory for it.
+    if (count > remaining())
+        return false;
+    out.reserve(count);
+    while (count > 0) {
+        if (seg_ < segs_.size() && pos_ >= segs_[seg_].size()) {
+            // The characters go on in the next CONTINUE, which starts with
+            // its own option byte.
+            ++seg_;
+            pos_ = 0;
+            if (seg_ >= segs_.size() || segs_[seg_].isEmpty())
+                return false;
+            wide = (quint8(segs_[seg_][0]) & 0x01) != 0;
+            pos_ = 1;
+            continue;
+        }
+        if (seg_ >= segs_.size())
+            return false;
+        const QByteArrayView seg = segs_[seg_];
+        const qsizetype avail = seg.size() - pos_;
+        if (wide) {
+            const int n = int(std::min<qsizetype>(count, avail / 2));
+            if (n == 0)
+                return false;  // half a 16-bit character at a record's end
+            const char* p = seg.data() + pos_;
+            for (int i = 0; i < n; ++i)
+                out.append(QChar(biff::u16(p + 2 * i)));
+            pos_ += 2 * n;
+            count -= n;
+        } else {
+            const int n = int(std::min<qsizetype>(count, avail));
+            out.append(QString::fromLatin1(seg.data() + pos_, n));
+            pos_ += n;
+            count -= n;
+        }
+    }
+    return true;
+}
+
+bool readRichString(ContinuedReader& in, RichString& out) {
+    quint16 cch;
+    quint8 flags;
+    if (!in.u16(cch) || !in.u8(flags))
+        return false;
+    quint16 runs = 0;
+    quint32 extSize = 0;
+    if (flags & 0x08 && !in.u16(runs))
+        return false;
+    if (flags & 0x04 && !in.u32(extSize))
+        return false;
+    if (!in.chars(cch, flags & 0x01, out.text))
+        return false;
+    out.runs.clear();
+    out.ext.clear();
+    if (qint64(runs) * 4 + extSize > in.remaining())
+        return false;
+    out.runs.reserve(runs * 4);
+    for (int i = 0; i < runs * 4; ++i) {
+        quint8 b;
+        in.u8(b);
+        out.runs.append(char(b));
+    }
+    out.ext.reserve(qsizetype(extSize));
+    for (quint32 i = 0; i < extSize; ++i) {
+        quint8 b;
+        in.u8(b);
+        out.ext.append(char(b));
+    }
+    return true;
+}
+
+namespace {
+
+bool readCharsFlat(QByteArrayView data, qsizetype& pos, int cch, QString& out) {
+    if (pos >= data.size())
+        return false;
+    const quint8 flags = quint8(data[pos++]);
+    const bool wide = flags & 0x01;
+    // Rich text runs and phonetic data are counted before the characters.
+    qsizetype after = 0;
+    if (flags & 0x08) {
+        if (pos + 2 > data.size())
+            return false;
+        after += 4 * qsizetype(biff::u16(data.data() + pos));
+        pos += 2;
+    }
+    if (flags & 0x04) {
+        if (pos + 4 > data.size())
+            return false;
+        after += biff::u32(data.data() + pos);
+        pos += 4;
+    }
+    const qsizetype bytes = wide ? 2 * qsizetype(cch) : cch;
+    if (pos + bytes > data.size())
+        return false;
+    if (wide) {
+        out = QString(cch, Qt::Uninitialized);
+        for (int i = 0; i < cch; ++i)
+            out[i] = QChar(biff::u16(data.data() + pos + 2 * i));
+    } else {
+        out = QString::fromLatin1(data.data() + pos, cch);
+    }
+    pos += bytes;
+    pos = std::min(data.size(), pos + after);
+    return true;
+}
+
+}  // namespace
+
+bool readUnicodeString(QByteArrayView data, qsizetype& pos, QString& out) {
+    if (pos + 2 > data.size())
+        return false;
+    const int cch = biff::u16(data.data() + pos);
+    pos += 2;
+    return readCharsFlat(data, pos, cch, out);
+}
+
+bool readShortString(QByteArrayView data, qsizetype& pos, QString& out) {
+    if (pos + 1 > data.size())
+        return false;
+    const int cch = quint8(data[pos]);
+    pos += 1;
+    return readCharsFlat(data, pos, cch, out);
+}
+
+bool fitsLatin1(QStringView s) {
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x100; });
+}
+
+void RecordWriter::begin(quint16 id) {
+    open_ = out_.size();
+    u16(id);
+    u16(0);
+}
+
+void RecordWriter::end() {
+    const qsizetype len = out_.size() - open_ - rec::kHeaderSize;
+    Q_ASSERT(len >= 0 && len <= rec::kMaxRecordData);
+    out_[open_ + 2] = char(len & 0xFF);
+    out_[open_ + 3] = char(len >> 8);
+    open_ = -1;
+}
+
+void RecordWriter::record(quint16 id, QByteArrayView data) {
+    Q_ASSERT(data.size() <= rec::kMaxRecordData);
+    u16(id);
+    u16(quint16(data.size()));
+    out_.append(data);
+}
+
+void RecordWriter::chars(QStringView s, bool wide) {
+    if (wide) {
+        const qsizetype at = out_.size();
+        out_.resize(at + 2 * s.size());
+        char* p = out_.data() + at;
+        for (QChar c : s) {
+            *p++ = char(c.unicode() & 0xFF);
+            *p++ = char(c.unicode() >> 8);
+        }
+    } else {
+        const qsizetype at = out_.size();
+        out_.resize(at + s.size());
+        char* p = out_.data() + at;
+        for (QChar c : s)
+            *p++ = char(c.unicode());
+    }
+}
+
+void RecordWriter::unicodeString(QStringView s) {
+    const bool wide = !fitsLatin1(s);
+    u16(quint16(s.size()));
+    u8(wide ? 1 : 0);
+    chars(s, wide);
+}
+
+void RecordWriter::shortString(QStringView s) {
+    const bool wide = !fitsLatin1(s);
+    u8(quint8(s.size()));
+    u8(wide ? 1 : 0);
+    chars(s, wide);
+}
+
+void RecordWriter::patch32(qsizetype at, quint32 v) {
+    for (int i = 0; i < 4; ++i)
+        out_[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+
+void SstWriter::start(quint32 totalRefs, quint32 uniqueCount) {
+    w_.begin(rec::kSst);
+    headerPos_ = w_.pos() - rec::kHeaderSize;
+    dataStart_ = w_.pos();
+    w_.u32(totalRefs);
+    w_.u32(uniqueCount);
+}
+
+void SstWriter::newContinue() {
+    w_.end();
+    w_.begin(rec::kContinue);
+    headerPos_ = w_.pos() - rec::kHeaderSize;
+    dataStart_ = w_.pos();
+}
+
+void SstWriter::add(const RichString& s, qsizetype& streamPos, quint16& recordOffset) {
+    const bool wide = !fitsLatin1(s.text);
+    const int nRuns = int(s.runs.size() / 4);
+    const quint8 flags = quint8((wide ? 0x01 : 0) | (nRuns ? 0x08 : 0) | (s.ext.isEmpty() ? 0 : 0x04));
+    const int header = 3 + (nRuns ? 2 : 0) + (s.ext.isEmpty() ? 0 : 4);
+    // The header stays whole, together with the first character when there is one.
+    const int firstChar = s.text.isEmpty() ? 0 : (wide ? 2 : 1);
+    if (room() < header + firstChar)
+        newContinue();
+    streamPos = w_.pos();
+    recordOffset = quint16(w_.pos() - headerPos_);
+    w_.u16(quint16(s.text.size()));
+    w_.u8(flags);
+    if (nRuns)
+        w_.u16(quint16(nRuns));
+    if (!s.ext.isEmpty())
+        w_.u32(quint32(s.ext.size()));
+
+    const int unit = wide ? 2 : 1;
+    QStringView rest = s.text;
+    while (!rest.isEmpty()) {
+        int fit = room() / unit;
+        if (fit == 0) {
+            newContinue();
+            w_.u8(wide ? 1 : 0);
+            continue;
+        }
+        fit = int(std::min<qsizetype>(fit, rest.size()));
+        w_.chars(rest.first(fit), wide);
+        rest = rest.sliced(fit);
+        if (!rest.isEmpty()) {
+            newContinue();
+            w_.u8(wide ? 1 : 0);
+        }
+    }
+    for (int i = 0; i < nRuns; ++i) {
+        if (room() < 4)
+            newContinue();
+        w_.bytes(QByteArrayView(s.runs).sliced(4 * i, 4));
+    }
+    QByteArrayView ext = s.ext;
+    while (!ext.isEmpty()) {
+        if (room() == 0)
+            newContinue();
+        const qsizetype n = std::min<qsizetype>(room(), ext.size());
+        w_.bytes(ext.first(n));
+        ext = ext.sliced(n);
+    }
+}
+
+void SstWriter::finish() {
+    w_.end();
+}
+
+}  // namespace sheets::biff

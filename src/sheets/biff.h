@@ -1,0 +1,165 @@
+// The BIFF8 record layer: reading records (with the CONTINUE records that
+// carry the rest of a long one) out of a Workbook stream, and appending
+// records to one. Knows nothing of cells or sheets.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstring>
+#include <vector>
+
+#include "sheets/biff_records.h"
+
+namespace sheets::biff {
+
+// Little-endian loads; the caller has checked the bounds.
+inline quint16 u16(const char* p) {
+    return quint16(quint8(p[0]) | (quint8(p[1]) << 8));
+}
+inline quint32 u32(const char* p) {
+    return quint32(quint8(p[0])) | (quint32(quint8(p[1])) << 8) | (quint32(quint8(p[2])) << 16) |
+           (quint32(quint8(p[3])) << 24);
+}
+inline double f64(const char* p) {
+    quint64 bits = quint64(u32(p)) | (quint64(u32(p + 4)) << 32);
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+struct Record {
+    quint16 id = 0;
+    qsizetype offset = 0;  // stream position of the record's header
+    QByteArrayView data;
+};
+
+// Walks the records of a stream. Stops at the end of the stream or at a
+// record whose declared length runs past it (truncated() then says so).
+class RecordReader {
+public:
+    explicit RecordReader(QByteArrayView stream, qsizetype start = 0) : s_(stream), pos_(start) {}
+
+    bool next(Record& r);
+    // The id of the record next() would return, or -1 at the end.
+    int peekId() const;
+    bool truncated() const { return truncated_; }
+    qsizetype position() const { return pos_; }
+
+private:
+    QByteArrayView s_;
+    qsizetype pos_;
+    bool truncated_ = false;
+};
+
+// Reads across a record and its CONTINUE records as if they were one run of
+// bytes, except for the characters of a string: where those cross into the
+// next CONTINUE, that record starts with a fresh option byte saying whether
+// the characters go on as 8- or 16-bit units.
+class ContinuedReader {
+public:
+    explicit ContinuedReader(std::vector<QByteArrayView> segments) : segs_(std::move(segments)) {}
+
+    bool u8(quint8& v);
+    bool u16(quint16& v);
+    bool u32(quint32& v);
+    bool skip(qint64 n);
+    // Reads `count` characters starting in the given width.
+    bool chars(int count, bool wide, QString& out);
+    qint64 remaining() const;
+    bool atEnd() const { return remaining() == 0; }
+
+private:
+    bool ensureByte();  // moves to the next segment when the current one is used up
+    std::vector<QByteArrayView> segs_;
+    size_t seg_ = 0;
+    qsizetype pos_ = 0;
+};
+
+// One entry of the shared string table. Formatting runs and the phonetic
+// block are kept as their bytes, so that a string read from a file is written
+// back as it was.
+struct RichString {
+    QString text;
+    QByteArray runs;  // 4 bytes per run
+    QByteArray ext;   // the phonetic block
+    bool operator==(const RichString&) const = default;
+};
+
+// Reads one XLUnicodeRichExtendedString, the form of shared strings.
+bool readRichString(ContinuedReader& in, RichString& out);
+// Reads an XLUnicodeString (two-byte length) from one record's bytes at `pos`.
+bool readUnicodeString(QByteArrayView data, qsizetype& pos, QString& out);
+// Reads a ShortXLUnicodeString (one-byte length) from one record's bytes.
+bool readShortString(QByteArrayView data, qsizetype& pos, QString& out);
+
+// True when every character fits the 8-bit form (Latin-1).
+bool fitsLatin1(QStringView s);
+
+// Appends records to a growing stream.
+class RecordWriter {
+public:
+    QByteArray& bytes() { return out_; }
+    qsizetype pos() const { return out_.size(); }
+    void reserve(qsizetype n) { out_.reserve(n); }
+
+    // Writes a header with a placeholder length; end() fills it in.
+    void begin(quint16 id);
+    void end();
+    // A whole record at once.
+    void record(quint16 id, QByteArrayView data);
+
+    void u8(quint8 v) { out_.append(char(v)); }
+    void u16(quint16 v) {
+        const char b[2] = {char(v & 0xFF), char(v >> 8)};
+        out_.append(b, 2);
+    }
+    void u32(quint32 v) {
+        const char b[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
+        out_.append(b, 4);
+    }
+    void f64(double d) {
+        quint64 bits;
+        std::memcpy(&bits, &d, sizeof d);
+        u32(quint32(bits));
+        u32(quint32(bits >> 32));
+    }
+    void bytes(QByteArrayView b) { out_.append(b); }
+    // Characters only, in the given width (no length, no option byte).
+    void chars(QStringView s, bool wide);
+    // XLUnicodeString: 2-byte length, option byte, characters.
+    void unicodeString(QStringView s);
+    // ShortXLUnicodeString: 1-byte length, option byte, characters.
+    void shortString(QStringView s);
+
+    // Patches a 4-byte value written earlier.
+    void patch32(qsizetype at, quint32 v);
+
+private:
+    QByteArray out_;
+    qsizetype open_ = -1;
+};
+
+// Writes shared strings into an SST record and as many CONTINUE records as
+// they need, splitting where the format allows: never inside a string's
+// header, a run or a 16-bit character; a string's characters that go on in a
+// CONTINUE are preceded there by a new option byte.
+class SstWriter {
+public:
+    explicit SstWriter(RecordWriter& w) : w_(w) {}
+    void start(quint32 totalRefs, quint32 uniqueCount);
+    // Returns the stream position where the string's header starts, and the
+    // offset of that header from the start of its record (for EXTSST).
+    void add(const RichString& s, qsizetype& streamPos, quint16& recordOffset);
+    void finish();
+
+private:
+    int room() const { return rec::kMaxRecordData - int(w_.pos() - dataStart_); }
+    void newContinue();
+    RecordWriter& w_;
+    qsizetype headerPos_ = 0;
+    qsizetype dataStart_ = 0;
+};
+
+}  // namespace sheets::biff

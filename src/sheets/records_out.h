@@ -1,0 +1,99 @@
+// The writer's records: one function per record type, each appending one
+// whole record (header and data) to a RecordWriter.
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <array>
+#include <vector>
+
+#include "sheets/biff.h"
+
+namespace sheets::out {
+
+using biff::RecordWriter;
+
+// --- Workbook globals -------------------------------------------------------
+
+void bof(RecordWriter& w, quint16 substreamType);
+void eof(RecordWriter& w);
+void interfaceHdr(RecordWriter& w);
+void mms(RecordWriter& w);
+void interfaceEnd(RecordWriter& w);
+void writeAccess(RecordWriter& w, const QString& user);
+void codePage(RecordWriter& w);
+void dsf(RecordWriter& w);
+void tabId(RecordWriter& w, int sheetCount);
+void fnGroupCount(RecordWriter& w);
+void windowProtect(RecordWriter& w);
+void protect(RecordWriter& w);
+void password(RecordWriter& w);
+void prot4Rev(RecordWriter& w);
+void prot4RevPass(RecordWriter& w);
+void window1(RecordWriter& w, int activeSheet);
+void backup(RecordWriter& w);
+void hideObj(RecordWriter& w);
+void dateMode(RecordWriter& w, bool date1904);
+void precision(RecordWriter& w);
+void refreshAll(RecordWriter& w);
+void bookBool(RecordWriter& w);
+void font(RecordWriter& w, const QString& name, int heightTwips, quint8 charset);
+void format(RecordWriter& w, int id, const QString& format);
+void xf(RecordWriter& w, const std::array<char, 20>& bytes);
+void builtinStyle(RecordWriter& w, int xfIndex, int styleId);
+void usesElfs(RecordWriter& w);
+// Returns the stream position of its sheet-offset field, for patching.
+qsizetype boundSheet(RecordWriter& w, quint32 offset, quint8 state, quint8 type, const QString& name);
+void country(RecordWriter& w);
+struct ExtSstBucket {
+    quint32 streamPos;
+    quint16 recordOffset;
+};
+void extSst(RecordWriter& w, int stringsPerBucket, const std::vector<ExtSstBucket>& buckets);
+
+// The XFs and FORMATs a new workbook starts with.
+std::vector<std::array<char, 20>> defaultXfs();
+
+// --- Worksheet --------------------------------------------------------------
+
+// INDEX with room for `blocks` DBCELL positions; returns its position.
+qsizetype index(RecordWriter& w, int blocks);
+void patchIndex(RecordWriter& w, qsizetype at, quint32 firstRow, quint32 lastRowPlus1, quint32 defColWidthPos,
+                const std::vector<quint32>& dbCells);
+void calcMode(RecordWriter& w);
+void calcCount(RecordWriter& w);
+void refMode(RecordWriter& w);
+void iteration(RecordWriter& w);
+void delta(RecordWriter& w);
+void saveRecalc(RecordWriter& w);
+void printHeaders(RecordWriter& w);
+void printGridlines(RecordWriter& w);
+void gridSet(RecordWriter& w);
+void guts(RecordWriter& w);
+void defaultRowHeight(RecordWriter& w, quint16 twips);
+void wsBool(RecordWriter& w);
+void header(RecordWriter& w);
+void footer(RecordWriter& w);
+void hCenter(RecordWriter& w);
+void vCenter(RecordWriter& w);
+void defColWidth(RecordWriter& w, quint16 characters);
+void colInfo(RecordWriter& w, int firstCol, int lastCol, quint16 width, quint16 xf, quint16 flags, quint16 reserved);
+void dimensions(RecordWriter& w, quint32 firstRow, quint32 lastRowPlus1, quint16 firstCol, quint16 lastColPlus1);
+// ROW from a record read earlier (or zeros), with the column span replaced.
+void row(RecordWriter& w, const std::array<char, 16>& base, quint16 rowIndex, quint16 firstCol, quint16 lastColPlus1);
+std::array<char, 16> defaultRow(quint16 rowIndex, quint16 height);
+void dbCell(RecordWriter& w, quint32 toFirstRow, const std::vector<quint16>& cellOffsets);
+void window2(RecordWriter& w, bool selected);
+
+// --- Cells ------------------------------------------------------------------
+
+void blank(RecordWriter& w, quint16 row, quint16 col, quint16 xf);
+void mulBlank(RecordWriter& w, quint16 row, quint16 firstCol, const std::vector<quint16>& xfs);
+void number(RecordWriter& w, quint16 row, quint16 col, quint16 xf, double value);
+void rk(RecordWriter& w, quint16 row, quint16 col, quint16 xf, quint32 rkValue);
+void mulRk(RecordWriter& w, quint16 row, quint16 firstCol, const std::vector<std::pair<quint16, quint32>>& cells);
+void labelSst(RecordWriter& w, quint16 row, quint16 col, quint16 xf, quint32 sstIndex);
+void boolErr(RecordWriter& w, quint16 row, quint16 col, quint16 xf, quint8 value, bool isError);
+
+}  // namespace sheets::out

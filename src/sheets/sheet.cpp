@@ -1,0 +1,306 @@
+// Reading and changing the cells, formats and column widths of one sheet.
+#include <cmath>
+
+#include "sheets/biff_records.h"
+#include "sheets/numbers.h"
+#include "sheets/records_out.h"
+#include "sheets/workbook.h"
+#include "sheets/workbook_data.h"
+
+using namespace Qt::StringLiterals;
+
+namespace sheets {
+
+namespace r = sheets::rec;
+using detail::CellSlot;
+using detail::Kind;
+
+namespace {
+
+std::optional<Error> checkCell(const detail::SheetData& sh, int row, int col) {
+    if (!sh.worksheet)
+        return Error{u"“%1”不是普通工作表，不能写入单元格"_s.arg(sh.name)};
+    if (row < 1 || row > r::kMaxRows)
+        return Error{u"行号%1超出范围：.xls工作表只有第1到第65536行"_s.arg(row)};
+    if (col < 1 || col > r::kMaxColumns)
+        return Error{u"列号%1超出范围：.xls工作表只有第1到第256列（A到IV）"_s.arg(col)};
+    return std::nullopt;
+}
+
+std::array<char, 20> xfBytes(const detail::WorkbookData& book, quint16 xf) {
+    if (xf < book.xfs.size())
+        return book.xfs[xf];
+    return out::defaultXfs()[r::kDefaultCellXf];
+}
+
+// Takes the value (not the format) away from a formula cell. Cells whose
+// formula is a reference to the shared, array or table formula that this
+// cell anchors lose their formula too and keep its last result, since the
+// anchor record goes with the cell.
+void detachFormula(detail::WorkbookData& book, detail::SheetData& sh, int row, int col) {
+    CellSlot* c = sh.findCell(row, col);
+    if (!c || c->kind != Kind::Formula)
+        return;
+    const detail::Formula& f = sh.formulas[c->index];
+    const bool anchors = std::any_of(f.trailing.begin(), f.trailing.end(), [](const detail::RawRecord& t) {
+        return t.id == r::kShrFmla || t.id == r::kArray || t.id == r::kTable;
+    });
+    c->kind = Kind::Blank;
+    if (!anchors)
+        return;
+    for (detail::RowData& rd : sh.rows) {
+        for (CellSlot& other : rd.cells) {
+            if (other.kind != Kind::Formula)
+                continue;
+            const QByteArray& rec = sh.formulas[other.index].record;
+            if (rec.size() < 27 || biff::u16(rec.constData() + 20) < 5)
+                continue;
+            const quint8 ptg = quint8(rec[22]);
+            if ((ptg != 0x01 && ptg != 0x02) || biff::u16(rec.constData() + 23) != row ||
+                biff::u16(rec.constData() + 25) != col)
+                continue;
+            const detail::Formula& of = sh.formulas[other.index];
+            switch (of.resultKind) {
+            case Kind::Text: other.kind = Kind::Text; other.index = book.internString(of.text); break;
+            case Kind::Bool: other.kind = Kind::Bool; other.flag = of.flag; break;
+            case Kind::Error: other.kind = Kind::Error; other.flag = of.flag; break;
+            case Kind::Number: other.kind = Kind::Number; other.number = of.number; break;
+            default: other.kind = Kind::Blank; break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+QString Sheet::name() const {
+    return d_->name;
+}
+
+bool Sheet::isWorksheet() const {
+    return d_->worksheet;
+}
+
+Cell Sheet::cell(int row, int column) const {
+    Cell c;
+    c.date1904 = book_->date1904;
+    if (row < 1 || row > r::kMaxRows || column < 1 || column > r::kMaxColumns)
+        return c;
+    const CellSlot* s = d_->findCell(row - 1, column - 1);
+    const quint16 xf = s ? s->xf : d_->inheritedXf(row - 1, column - 1);
+    if (xf < book_->xfs.size()) {
+        const auto& x = book_->xfs[xf];
+        c.numberFormatId = biff::u16(x.data() + 2);
+        c.alignment = HAlign(x[6] & 0x07);
+    }
+    c.numberFormat = book_->formatString(c.numberFormatId);
+    if (!s)
+        return c;
+    Kind kind = s->kind;
+    double number = s->number;
+    quint8 flag = s->flag;
+    const QString* text = nullptr;
+    if (kind == Kind::Text) {
+        text = &book_->strings[s->index].text;
+    } else if (kind == Kind::Formula) {
+        const detail::Formula& f = d_->formulas[s->index];
+        c.formula = true;
+        kind = f.resultKind;
+        number = f.number;
+        flag = f.flag;
+        text = &f.text;
+    }
+    switch (kind) {
+    case Kind::Blank:
+    case Kind::Formula: break;
+    case Kind::Text: c.type = CellType::Text; c.string = *text; break;
+    case Kind::Number: c.type = CellType::Number; c.number = number; break;
+    case Kind::Bool: c.type = CellType::Bool; c.boolean = flag != 0; break;
+    case Kind::Error: c.type = CellType::Error; c.errorCode = flag; break;
+    }
+    return c;
+}
+
+int Sheet::lastRow() const {
+    for (auto it = d_->rows.rbegin(); it != d_->rows.rend(); ++it) {
+        if (!it->cells.empty())
+            return it->row + 1;
+    }
+    return 0;
+}
+
+int Sheet::lastColumn() const {
+    int last = 0;
+    for (const auto& row : d_->rows) {
+        if (!row.cells.empty())
+            last = std::max(last, row.cells.back().col + 1);
+    }
+    return last;
+}
+
+void Sheet::forEachCell(const std::function<void(int, int, const Cell&)>& visit) const {
+    for (const auto& row : d_->rows) {
+        for (const CellSlot& s : row.cells) {
+            if (s.kind == Kind::Blank)
+                continue;
+            const Cell c = cell(row.row + 1, s.col + 1);
+            if (!c.isEmpty())
+                visit(row.row + 1, s.col + 1, c);
+        }
+    }
+}
+
+Status Sheet::setText(int row, int column, const QString& text) {
+    if (auto e = checkCell(*d_, row, column))
+        return *e;
+    if (text.size() > r::kMaxCellChars)
+        return Error{u"单元格%1的文本有%2个字符，超过了.xls文件每格32767个字符的上限"_s.arg(cellName(row, column)).arg(text.size())};
+    if (text.isEmpty())  // writing empty text empties the cell and keeps its format
+        return clearContents(row, column, row, column);
+    detachFormula(*book_, *d_, row - 1, column - 1);
+    CellSlot& c = d_->cellSlot(row - 1, column - 1, d_->inheritedXf(row - 1, column - 1));
+    c.kind = Kind::Text;
+    c.index = book_->internString(text);
+    d_->dirty = true;
+    return Ok{};
+}
+
+Status Sheet::setNumber(int row, int column, double value) {
+    if (auto e = checkCell(*d_, row, column))
+        return *e;
+    if (!std::isfinite(value))
+        return Error{u"单元格%1的数值无效"_s.arg(cellName(row, column))};
+    detachFormula(*book_, *d_, row - 1, column - 1);
+    CellSlot& c = d_->cellSlot(row - 1, column - 1, d_->inheritedXf(row - 1, column - 1));
+    c.kind = Kind::Number;
+    c.number = value;
+    d_->dirty = true;
+    return Ok{};
+}
+
+Status Sheet::setDate(int row, int column, QDate date) {
+    const auto serial = dateToSerial(date, book_->date1904);
+    if (!serial)
+        return Error{u"日期%1超出了.xls文件能表示的范围（%2年1月1日至9999年12月31日）"_s.arg(
+            date.toString(u"yyyy-M-d"_s), book_->date1904 ? u"1904"_s : u"1900"_s)};
+    return setNumber(row, column, *serial);
+}
+
+Status Sheet::clearContents(int firstRow, int firstColumn, int lastRow, int lastColumn) {
+    if (auto e = checkCell(*d_, firstRow, firstColumn))
+        return *e;
+    if (auto e = checkCell(*d_, lastRow, lastColumn))
+        return *e;
+    if (firstRow > lastRow)
+        std::swap(firstRow, lastRow);
+    if (firstColumn > lastColumn)
+        std::swap(firstColumn, lastColumn);
+    for (auto& rd : d_->rows) {
+        if (rd.row + 1 < firstRow || rd.row + 1 > lastRow)
+            continue;
+        for (const CellSlot& c : rd.cells) {
+            if (c.col + 1 >= firstColumn && c.col + 1 <= lastColumn && c.kind == Kind::Formula)
+                detachFormula(*book_, *d_, rd.row, c.col);
+        }
+        // A cell whose format is what it would inherit anyway goes; the
+        // others stay as formatted blanks.
+        std::erase_if(rd.cells, [&](const CellSlot& c) {
+            return c.col + 1 >= firstColumn && c.col + 1 <= lastColumn && c.xf == d_->inheritedXf(rd.row, c.col);
+        });
+        for (CellSlot& c : rd.cells) {
+            if (c.col + 1 >= firstColumn && c.col + 1 <= lastColumn)
+                c.kind = Kind::Blank;
+        }
+    }
+    d_->dirty = true;
+    return Ok{};
+}
+
+namespace {
+
+// Gives the cell a format derived from the one it has (or inherits), with
+// `change` applied; equal derived formats are shared.
+Status deriveFormat(detail::WorkbookData& book, detail::SheetData& sh, int row, int col,
+                    const std::function<void(std::array<char, 20>&)>& change) {
+    const CellSlot* existing = sh.findCell(row, col);
+    const quint16 base = existing ? existing->xf : sh.inheritedXf(row, col);
+    std::array<char, 20> x = xfBytes(book, base);
+    quint16 typeAndParent = biff::u16(x.data() + 4);
+    if (typeAndParent & 0x0004) {
+        // A cell pointing at a style format (which it should not): turn it
+        // into a cell format whose parent is that style.
+        typeAndParent = quint16((typeAndParent & 0x0003) | (base << 4));
+        x[4] = char(typeAndParent & 0xFF);
+        x[5] = char(typeAndParent >> 8);
+        x[9] = char(~quint8(x[9]) & 0xFC);
+    }
+    change(x);
+    const auto xf = book.internXf(x);
+    if (!xf)
+        return Error{u"单元格格式的种类超过了.xls文件的上限（4050种），无法再添加"_s};
+    sh.cellSlot(row, col, *xf).xf = *xf;
+    sh.dirty = true;
+    return Ok{};
+}
+
+}  // namespace
+
+Status Sheet::setNumberFormat(int row, int column, const QString& format) {
+    if (auto e = checkCell(*d_, row, column))
+        return *e;
+    if (format.isEmpty() || format.size() > 255)
+        return Error{u"数字格式“%1”无效"_s.arg(format)};
+    const int id = book_->formatId(format);
+    return deriveFormat(*book_, *d_, row - 1, column - 1, [id](std::array<char, 20>& x) {
+        x[2] = char(id & 0xFF);
+        x[3] = char(id >> 8);
+        x[9] = char(x[9] | 0x04);  // the number format is the cell's own
+    });
+}
+
+Status Sheet::setHorizontalAlignment(int row, int column, HAlign alignment) {
+    if (auto e = checkCell(*d_, row, column))
+        return *e;
+    const int code = int(alignment);
+    return deriveFormat(*book_, *d_, row - 1, column - 1, [code](std::array<char, 20>& x) {
+        x[6] = char((x[6] & ~0x07) | code);
+        x[9] = char(x[9] | 0x10);  // the alignment is the cell's own
+    });
+}
+
+Status Sheet::setColumnWidth(int column, double characters) {
+    if (!d_->worksheet)
+        return Error{u"“%1”不是普通工作表，不能设置列宽"_s.arg(d_->name)};
+    if (column < 1 || column > r::kMaxColumns)
+        return Error{u"列号%1超出范围：.xls工作表只有第1到第256列（A到IV）"_s.arg(column)};
+    if (!(characters >= 0 && characters <= 255))
+        return Error{u"列宽%1超出范围：.xls文件的列宽为0到255个字符"_s.arg(characters)};
+    detail::ColumnInfo& ci = d_->cols[size_t(column - 1)];
+    if (!ci.present)
+        ci = detail::ColumnInfo{true, 0, quint16(r::kDefaultCellXf), 0, 0};
+    ci.width = quint16(std::lround(characters * 256));
+    ci.flags |= 0x0002;  // width set by the user
+    if (characters > 0)
+        ci.flags &= ~0x0001;  // a hidden column given a width is shown again
+    d_->dirty = true;
+    return Ok{};
+}
+
+double Sheet::columnWidth(int column) const {
+    if (column >= 1 && column <= r::kMaxColumns && d_->cols[size_t(column - 1)].present)
+        return d_->cols[size_t(column - 1)].width / 256.0;
+    if (d_->standardWidth)
+        return *d_->standardWidth / 256.0;
+    return d_->defColWidth.value_or(8);
+}
+
+std::vector<ColumnWidth> Sheet::columnWidths() const {
+    std::vector<ColumnWidth> out;
+    for (int c = 0; c < r::kMaxColumns; ++c) {
+        if (d_->cols[size_t(c)].present)
+            out.push_back({c + 1, d_->cols[size_t(c)].width / 256.0});
+    }
+    return out;
+}
+
+}  // namespace sheets

@@ -1,0 +1,231 @@
+#include "sheets/workbook.h"
+
+#include <QFile>
+#include <QIODevice>
+#include <QSaveFile>
+
+#include "sheets/numbers.h"
+#include "sheets/workbook_data.h"
+#include "sheets/workbook_read.h"
+#include "sheets/workbook_write.h"
+
+using namespace Qt::StringLiterals;
+
+namespace sheets {
+
+namespace {
+
+// Readers expect the Workbook stream outside the mini stream: a stream
+// shorter than that cutoff is padded after its last EOF, where readers stop.
+constexpr qsizetype kMinWorkbookStream = 4096;
+// A larger file is no school library's workbook; refusing it keeps memory bounded.
+constexpr qint64 kMaxFileSize = qint64(1) << 30;
+
+Error notXls() {
+    return Error{u"文件不是Excel 97-2003工作簿（.xls），无法读取"_s};
+}
+
+}  // namespace
+
+Workbook::Workbook() : d_(std::make_unique<detail::WorkbookData>()) {}
+Workbook::Workbook(Workbook&&) noexcept = default;
+Workbook& Workbook::operator=(Workbook&&) noexcept = default;
+Workbook::~Workbook() = default;
+
+Result<Workbook> Workbook::fromWorkbookStream(QByteArrayView stream) {
+    auto data = detail::readWorkbookStream(stream);
+    if (!data)
+        return data.error();
+    Workbook book;
+    book.d_ = std::move(data.value());
+    return book;
+}
+
+Result<Workbook> Workbook::open(QByteArrayView bytes) {
+    if (bytes.startsWith("PK\x03\x04"))
+        return Error{u"文件是Excel 2007以后的工作簿（.xlsx），请在Excel中另存为“Excel 97-2003工作簿（.xls）”后再试"_s};
+    if (bytes.size() >= 2 && quint8(bytes[0]) == 0x09 &&
+        (bytes[1] == 0x00 || bytes[1] == 0x02 || bytes[1] == 0x04))
+        return Error{u"不支持Excel 97以前的文件格式，请在Excel中另存为“Excel 97-2003工作簿（.xls）”后再试"_s};
+    static constexpr char kSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+    if (!bytes.startsWith(QByteArrayView(kSignature, 8)))
+        return notXls();
+    auto container = CompoundFile::read(bytes);
+    if (!container)
+        return container.error();
+    const QByteArray* stream = container.value().stream(u"Workbook"_s);
+    if (!stream) {
+        if (container.value().stream(u"Book"_s))
+            return Error{u"不支持Excel 97以前的文件格式，请在Excel中另存为“Excel 97-2003工作簿（.xls）”后再试"_s};
+        return notXls();
+    }
+    auto book = fromWorkbookStream(*stream);
+    if (!book)
+        return book.error();
+    // The stream itself is written anew on saving; keep the rest.
+    container.value().setStream(u"Workbook"_s, {});
+    book.value().d_->container = std::move(container.value());
+    return book;
+}
+
+Result<Workbook> Workbook::openDevice(QIODevice& device) {
+    if (device.size() > kMaxFileSize)
+        return Error{u"文件过大，不是可以读取的.xls工作簿"_s};
+    const QByteArray bytes = device.readAll();
+    return open(bytes);
+}
+
+Result<Workbook> Workbook::openFile(const QString& path) {
+    QFile f(path);
+    if (!f.exists())
+        return Error{u"找不到文件“%1”"_s.arg(path)};
+    if (!f.open(QIODevice::ReadOnly))
+        return Error{u"无法打开文件“%1”：%2"_s.arg(path, f.errorString())};
+    return openDevice(f);
+}
+
+Workbook Workbook::createEmpty() {
+    auto data = detail::readWorkbookStream(detail::newWorkbookStream(u"Sheet1"_s));
+    Q_ASSERT(data.ok());
+    Workbook book;
+    book.d_ = std::move(data.value());
+    book.d_->sheets[0].dirty = true;
+    return book;
+}
+
+int Workbook::sheetCount() const {
+    return int(d_->sheets.size());
+}
+
+Sheet Workbook::sheet(int index) const {
+    Q_ASSERT(index >= 0 && index < sheetCount());
+    return Sheet(d_.get(), &d_->sheets[size_t(index)]);
+}
+
+int Workbook::activeSheetIndex() const {
+    return d_->activeSheet;
+}
+
+Sheet Workbook::activeSheet() const {
+    return sheet(activeSheetIndex());
+}
+
+int Workbook::sheetIndex(const QString& name) const {
+    for (size_t i = 0; i < d_->sheets.size(); ++i) {
+        if (d_->sheets[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+bool Workbook::uses1904DateSystem() const {
+    return d_->date1904;
+}
+
+Result<QByteArray> Workbook::workbookStream() const {
+    return detail::writeWorkbookStream(*d_);
+}
+
+Result<QByteArray> Workbook::toBytes() const {
+    auto stream = workbookStream();
+    if (!stream)
+        return stream.error();
+    QByteArray& s = stream.value();
+    if (s.size() < kMinWorkbookStream)
+        s.append(QByteArray(kMinWorkbookStream - s.size(), '\0'));
+    CompoundFile container = d_->container;
+    container.setStream(u"Workbook"_s, std::move(s));
+    return container.write();
+}
+
+Status Workbook::write(QIODevice& device) const {
+    auto bytes = toBytes();
+    if (!bytes)
+        return bytes.error();
+    if (device.write(bytes.value()) != bytes.value().size())
+        return Error{u"写入文件失败：%1"_s.arg(device.errorString())};
+    return Ok{};
+}
+
+Status Workbook::save(const QString& path) const {
+    auto bytes = toBytes();
+    if (!bytes)
+        return bytes.error();
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return Error{u"无法保存文件“%1”：%2"_s.arg(path, f.errorString())};
+    if (f.write(bytes.value()) != bytes.value().size()) {
+        const QString why = f.errorString();
+        f.cancelWriting();
+        return Error{u"无法保存文件“%1”：%2"_s.arg(path, why)};
+    }
+    if (!f.commit())
+        return Error{u"无法保存文件“%1”（文件可能正被其他程序打开）：%2"_s.arg(path, f.errorString())};
+    return Ok{};
+}
+
+// --- Cell and names ---------------------------------------------------------
+
+QString Cell::text() const {
+    switch (type) {
+    case CellType::Empty: return {};
+    case CellType::Text: return string;
+    case CellType::Number: return isDate() ? dateTimeText(number, date1904) : generalNumberText(number);
+    case CellType::Bool: return boolean ? u"TRUE"_s : u"FALSE"_s;
+    case CellType::Error:
+        switch (errorCode) {
+        case 0x00: return u"#NULL!"_s;
+        case 0x07: return u"#DIV/0!"_s;
+        case 0x0F: return u"#VALUE!"_s;
+        case 0x17: return u"#REF!"_s;
+        case 0x1D: return u"#NAME?"_s;
+        case 0x24: return u"#NUM!"_s;
+        case 0x2A: return u"#N/A"_s;
+        default: return u"#ERROR!"_s;
+        }
+    }
+    return {};
+}
+
+bool Cell::isDate() const {
+    return type == CellType::Number && isDateFormat(numberFormatId, numberFormat);
+}
+
+std::optional<QDate> Cell::date() const {
+    if (!isDate())
+        return std::nullopt;
+    return serialToDate(number, date1904);
+}
+
+QString columnName(int column) {
+    QString s;
+    for (int c = column; c > 0; c = (c - 1) / 26)
+        s.prepend(QChar(u'A' + (c - 1) % 26));
+    return s;
+}
+
+QString cellName(int row, int column) {
+    return columnName(column) + QString::number(row);
+}
+
+std::optional<std::pair<int, int>> parseCellName(QStringView name) {
+    qsizetype i = 0;
+    int col = 0;
+    while (i < name.size() && i < 3 && name[i].isLetter() && name[i].unicode() < 0x80) {
+        col = col * 26 + (name[i].toUpper().unicode() - u'A' + 1);
+        ++i;
+    }
+    if (i == 0 || i == name.size() || col > 256)
+        return std::nullopt;
+    int row = 0;
+    for (; i < name.size(); ++i) {
+        if (name[i] < u'0' || name[i] > u'9' || row > 65536)
+            return std::nullopt;
+        row = row * 10 + (name[i].unicode() - u'0');
+    }
+    if (row < 1 || row > 65536)
+        return std::nullopt;
+    return std::pair{row, col};
+}
+
+}  // namespace sheets

@@ -1,0 +1,117 @@
+// The in-memory model behind Workbook and Sheet, shared by the reader, the
+// editing functions and the writer. Not part of the codec's interface.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <array>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "sheets/biff.h"
+#include "sheets/cfb.h"
+
+namespace sheets::detail {
+
+// A record kept as read, to be written back unchanged.
+struct RawRecord {
+    quint16 id;
+    QByteArray data;
+};
+
+enum class Kind : quint8 { Blank, Text, Number, Bool, Error, Formula };
+
+struct CellSlot {
+    quint16 col;      // 0-based
+    quint16 xf;
+    Kind kind;
+    quint8 flag;      // Bool: 0/1; Error: the error code
+    quint32 index;    // Text: string pool index; Formula: index into SheetData::formulas
+    double number;    // Number
+};
+
+// A formula cell: its record and the records that travel with it (a string
+// result, a shared or array formula it anchors), kept as read. The cached
+// result is what the reader reports.
+struct Formula {
+    QByteArray record;                // FORMULA data; its XF is taken from the cell
+    std::vector<RawRecord> trailing;  // SHRFMLA / ARRAY / TABLE / STRING (+ CONTINUE)
+    Kind resultKind = Kind::Number;   // Number, Text, Bool, Error or Blank (empty string)
+    QString text;
+    double number = 0;
+    quint8 flag = 0;
+};
+
+struct RowData {
+    quint16 row;                      // 0-based
+    bool hasRecord = false;           // a ROW record was read or is needed
+    std::array<char, 16> record{};    // the ROW record as read
+    std::vector<CellSlot> cells;      // ascending by column
+};
+
+struct ColumnInfo {
+    bool present = false;  // a COLINFO covers the column
+    quint16 width = 0;     // 1/256 character
+    quint16 xf = 15;
+    quint16 flags = 0;
+    quint16 reserved = 0;
+};
+
+struct SheetData {
+    QString name;
+    quint8 state = 0;        // visible, hidden, very hidden
+    quint8 type = 0;         // BOUNDSHEET's sheet type
+    bool worksheet = true;
+    QByteArray raw;          // the substream as read, from its BOF to its EOF
+    qsizetype originalOffset = 0;  // where `raw` stood in the stream it was read from
+    bool dirty = false;      // its cell table must be written anew
+
+    std::vector<RowData> rows;  // ascending by row
+    std::array<ColumnInfo, 256> cols{};
+    std::vector<Formula> formulas;
+    std::optional<quint16> defColWidth;    // DEFCOLWIDTH, characters
+    std::optional<quint16> standardWidth;  // STANDARDWIDTH, 1/256 character
+    quint16 defaultRowHeight = 0x00FF;
+
+    std::vector<bool> sstRefs;  // shared strings its records refer to, as read
+    quint32 sstRefCount = 0;    // LABELSST records, as read
+
+    // Editing helpers.
+    RowData* findRow(int row);
+    const RowData* findRow(int row) const;
+    RowData& row(int row);  // creates it
+    const CellSlot* findCell(int row, int col) const;
+    CellSlot* findCell(int row, int col);
+    CellSlot& cellSlot(int row, int col, quint16 xfIfNew);  // creates a blank one
+    void removeCell(int row, int col);
+    // The XF a new cell at (row, col) takes: the row's, else the column's, else the default.
+    quint16 inheritedXf(int row, int col) const;
+};
+
+struct WorkbookData {
+    CompoundFile container;            // the other streams of an opened file
+    std::vector<RawRecord> globals;    // globals substream as read, SST and EXTSST included
+    std::vector<std::array<char, 20>> xfs;
+    qsizetype originalXfCount = 0;
+    std::map<int, QString> formats;    // FORMAT records: id → format string
+    std::vector<int> newFormats;       // ids added since opening, in order
+    std::vector<biff::RichString> strings;  // shared strings: those read first, new ones after
+    qsizetype originalStringCount = 0;
+    QHash<QString, quint32> stringIndex;    // plain strings → index; built on first use
+    bool stringIndexBuilt = false;
+    QHash<QByteArray, quint16> xfIndex;      // cell XFs by their bytes; built on first use
+    std::vector<SheetData> sheets;
+    int activeSheet = 0;
+    bool date1904 = false;
+
+    quint32 internString(const QString& text);
+    int formatId(const QString& format);     // finds or adds a FORMAT
+    QString formatString(int id) const;
+    // Finds or adds a cell XF equal to `xf`; nothing when the format's limit is reached.
+    std::optional<quint16> internXf(const std::array<char, 20>& xf);
+};
+
+}  // namespace sheets::detail

@@ -1,0 +1,403 @@
+#include "sheets/workbook_read.h"
+
+#include <algorithm>
+
+#include "sheets/numbers.h"
+
+using namespace Qt::StringLiterals;
+
+namespace sheets::detail {
+
+namespace r = sheets::rec;
+using biff::u16;
+using biff::u32;
+
+Error damaged(const QString& what) {
+    return Error{u"文件已损坏，无法读取（%1）"_s.arg(what)};
+}
+
+namespace {
+
+Error preBiff8() {
+    return Error{u"不支持Excel 97以前的文件格式，请在Excel中另存为“Excel 97-2003工作簿（.xls）”后再试"_s};
+}
+
+struct BoundSheet {
+    quint32 pos;
+    quint8 state;
+    quint8 type;
+    QString name;
+};
+
+// Reads the SST record and its CONTINUE records into the string pool.
+bool readSst(biff::RecordReader& rr, QByteArrayView first, WorkbookData& book) {
+    std::vector<QByteArrayView> segs{first};
+    biff::Record c;
+    while (rr.peekId() == r::kContinue && rr.next(c))
+        segs.push_back(c.data);
+    biff::ContinuedReader in(std::move(segs));
+    quint32 total, unique;
+    if (!in.u32(total) || !in.u32(unique))
+        return false;
+    // Each string takes at least three bytes: a count beyond that is damage
+    // and must not decide how much memory we reserve.
+    book.strings.reserve(std::min<qint64>(unique, in.remaining() / 3));
+    for (quint32 i = 0; i < unique; ++i) {
+        biff::RichString s;
+        if (!biff::readRichString(in, s))
+            return false;
+        book.strings.push_back(std::move(s));
+    }
+    return true;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<WorkbookData>> readWorkbookStream(QByteArrayView stream) {
+    auto book = std::make_unique<WorkbookData>();
+    biff::RecordReader rr(stream);
+    biff::Record rec;
+    if (!rr.next(rec))
+        return damaged(u"工作簿数据为空"_s);
+    if (rec.id == r::kBofBiff2 || rec.id == r::kBofBiff3 || rec.id == r::kBofBiff4)
+        return preBiff8();
+    if (rec.id != r::kBof || rec.data.size() < 4)
+        return damaged(u"工作簿数据不以BOF记录开头"_s);
+    if (u16(rec.data.data()) != r::kBiff8Version)
+        return preBiff8();
+    if (u16(rec.data.data() + 2) != r::kDtGlobals)
+        return damaged(u"工作簿全局数据缺失"_s);
+    book->globals.push_back({rec.id, rec.data.toByteArray()});
+
+    std::vector<BoundSheet> bound;
+    bool sawWindow1 = false;
+    bool sawEof = false;
+    while (!sawEof && rr.next(rec)) {
+        const char* p = rec.data.data();
+        const qsizetype n = rec.data.size();
+        switch (rec.id) {
+        case r::kFilePass:
+            return Error{u"文件已加密，无法读取。请在Excel中取消密码保护后再试"_s};
+        case r::kBof:
+            return damaged(u"全局数据中出现多余的BOF记录"_s);
+        case r::kDateMode:
+            if (n >= 2)
+                book->date1904 = u16(p) != 0;
+            break;
+        case r::kWindow1:
+            if (!sawWindow1 && n >= 12)
+                book->activeSheet = u16(p + 10);
+            sawWindow1 = true;
+            break;
+        case r::kFormat: {
+            if (n < 2)
+                return damaged(u"FORMAT记录过短"_s);
+            qsizetype pos = 2;
+            QString s;
+            if (!biff::readUnicodeString(rec.data, pos, s))
+                return damaged(u"FORMAT记录无效"_s);
+            book->formats[u16(p)] = s;
+            break;
+        }
+        case r::kXf: {
+            std::array<char, 20> xf{};
+            std::copy_n(p, std::min<qsizetype>(n, 20), xf.begin());
+            book->xfs.push_back(xf);
+            break;
+        }
+        case r::kBoundSheet: {
+            if (n < 8)
+                return damaged(u"BOUNDSHEET记录过短"_s);
+            BoundSheet b{u32(p), quint8(p[4]), quint8(p[5]), {}};
+            qsizetype pos = 6;
+            if (!biff::readShortString(rec.data, pos, b.name))
+                return damaged(u"工作表名称无效"_s);
+            bound.push_back(std::move(b));
+            break;
+        }
+        case r::kSst:
+            if (!readSst(rr, rec.data, *book))
+                return damaged(u"共享字符串表无效"_s);
+            book->globals.push_back({rec.id, {}});  // rebuilt on writing
+            continue;
+        case r::kEof:
+            sawEof = true;
+            break;
+        default:
+            break;
+        }
+        book->globals.push_back({rec.id, rec.data.toByteArray()});
+    }
+    if (!sawEof)
+        return damaged(u"工作簿全局数据不完整"_s);
+    const qsizetype globalsEnd = rr.position();
+    book->originalStringCount = qsizetype(book->strings.size());
+    book->originalXfCount = qsizetype(book->xfs.size());
+    if (book->xfs.size() > 0xFFFF)
+        return damaged(u"单元格格式过多"_s);
+    if (bound.empty())
+        return damaged(u"工作簿中没有工作表"_s);
+
+    // Each sheet's substream runs from its BOF to the EOF that closes it;
+    // substreams must lie after the globals and must not overlap.
+    std::vector<std::pair<quint32, size_t>> order;
+    for (size_t i = 0; i < bound.size(); ++i)
+        order.push_back({bound[i].pos, i});
+    std::sort(order.begin(), order.end());
+    std::vector<qsizetype> ends(bound.size());
+    qsizetype lastEnd = globalsEnd;
+    for (auto [pos, i] : order) {
+        if (qsizetype(pos) < lastEnd || qsizetype(pos) >= stream.size())
+            return damaged(u"工作表“%1”的位置无效"_s.arg(bound[i].name));
+        biff::RecordReader sr(stream, pos);
+        biff::Record s;
+        if (!sr.next(s) || s.id != r::kBof || s.data.size() < 4)
+            return damaged(u"工作表“%1”不以BOF记录开头"_s.arg(bound[i].name));
+        int depth = 1;
+        while (depth > 0 && sr.next(s)) {
+            if (s.id == r::kBof)
+                ++depth;
+            else if (s.id == r::kEof)
+                --depth;
+        }
+        if (depth > 0)
+            return damaged(u"工作表“%1”的数据不完整"_s.arg(bound[i].name));
+        ends[i] = sr.position();
+        lastEnd = sr.position();
+    }
+
+    book->sheets.resize(bound.size());
+    for (size_t i = 0; i < bound.size(); ++i) {
+        SheetData& sh = book->sheets[i];
+        sh.name = bound[i].name;
+        sh.state = bound[i].state;
+        sh.type = bound[i].type;
+        sh.originalOffset = bound[i].pos;
+        sh.raw = stream.sliced(bound[i].pos, ends[i] - bound[i].pos).toByteArray();
+        const quint16 dt = u16(sh.raw.constData() + 4 + 2);
+        sh.worksheet = bound[i].type == 0 && dt == r::kDtWorksheet;
+        if (sh.worksheet) {
+            if (Status st = readWorksheet(*book, sh); !st)
+                return st.error();
+        }
+    }
+    if (book->activeSheet < 0 || book->activeSheet >= int(book->sheets.size()))
+        book->activeSheet = 0;
+    return book;
+}
+
+namespace {
+
+// Reads the cells of one worksheet substream.
+class WorksheetReader {
+public:
+    WorksheetReader(WorkbookData& book, SheetData& sheet) : book_(book), sh_(sheet), rr_(sheet.raw) {}
+
+    Status run() {
+        sh_.sstRefs.assign(book_.strings.size(), false);
+        biff::Record rec;
+        int depth = 0;
+        while (rr_.next(rec)) {
+            if (rec.id == r::kBof) {
+                ++depth;
+                continue;
+            }
+            if (rec.id == r::kEof) {
+                --depth;
+                continue;
+            }
+            if (depth != 1)
+                continue;  // a chart embedded in the sheet
+            if (Status st = record(rec); !st)
+                return st;
+        }
+        return Ok{};
+    }
+
+private:
+    Status record(const biff::Record& rec) {
+        const char* p = rec.data.data();
+        const qsizetype n = rec.data.size();
+        switch (rec.id) {
+        case r::kRow:
+            if (n >= r::kRowSize) {
+                RowData& row = sh_.row(u16(p));
+                row.hasRecord = true;
+                std::copy_n(p, r::kRowSize, row.record.begin());
+            }
+            return Ok{};
+        case r::kColInfo:
+            if (n >= 10) {
+                const int first = u16(p), last = std::min<int>(u16(p + 2), r::kMaxColumns - 1);
+                for (int c = first; c <= last; ++c)
+                    sh_.cols[c] = ColumnInfo{true, u16(p + 4), u16(p + 6), u16(p + 8), quint16(n >= 12 ? u16(p + 10) : 0)};
+            }
+            return Ok{};
+        case r::kDefColWidth:
+            if (n >= 2)
+                sh_.defColWidth = u16(p);
+            return Ok{};
+        case r::kStandardWidth:
+            if (n >= 2)
+                sh_.standardWidth = u16(p);
+            return Ok{};
+        case r::kDefaultRowHeight:
+            if (n >= 4)
+                sh_.defaultRowHeight = u16(p + 2);
+            return Ok{};
+        case r::kBlank:
+            if (n >= 6)
+                put(p, Kind::Blank);
+            return Ok{};
+        case r::kNumber:
+            if (CellSlot* c = n >= 14 ? put(p, Kind::Number) : nullptr)
+                c->number = biff::f64(p + 6);
+            return Ok{};
+        case r::kRk:
+            if (CellSlot* c = n >= 10 ? put(p, Kind::Number) : nullptr)
+                c->number = decodeRk(u32(p + 6));
+            return Ok{};
+        case r::kBoolErr:
+            if (CellSlot* c = n >= 8 ? put(p, p[7] ? Kind::Error : Kind::Bool) : nullptr)
+                c->flag = quint8(p[6]);
+            return Ok{};
+        case r::kMulRk:
+            // row, first column, (XF, RK) pairs, last column
+            for (qsizetype i = 0; n >= 6 && 4 + 6 * i + 6 <= n - 2; ++i) {
+                const int col = u16(p + 2) + int(i);
+                if (col >= r::kMaxColumns)
+                    break;
+                CellSlot& c = sh_.cellSlot(u16(p), col, u16(p + 4 + 6 * i));
+                c = CellSlot{quint16(col), u16(p + 4 + 6 * i), Kind::Number, 0, 0, decodeRk(u32(p + 6 + 6 * i))};
+            }
+            return Ok{};
+        case r::kMulBlank:
+            for (qsizetype i = 0; n >= 6 && 4 + 2 * i + 2 <= n - 2; ++i) {
+                const int col = u16(p + 2) + int(i);
+                if (col >= r::kMaxColumns)
+                    break;
+                CellSlot& c = sh_.cellSlot(u16(p), col, 0);
+                c = CellSlot{quint16(col), u16(p + 4 + 2 * i), Kind::Blank, 0, 0, 0};
+            }
+            return Ok{};
+        case r::kLabelSst: {
+            if (n < 10)
+                return Ok{};
+            const quint32 isst = u32(p + 6);
+            if (isst >= book_.strings.size())
+                return damaged(u"工作表“%1”引用了不存在的共享字符串"_s.arg(sh_.name));
+            if (CellSlot* c = put(p, Kind::Text))
+                c->index = isst;
+            sh_.sstRefs[isst] = true;
+            ++sh_.sstRefCount;
+            return Ok{};
+        }
+        case r::kLabel:
+        case r::kRString: {
+            if (n < 8)
+                return Ok{};
+            qsizetype pos = 6;
+            biff::RichString s;
+            if (!biff::readUnicodeString(rec.data, pos, s.text))
+                return damaged(u"文本单元格无效"_s);
+            if (rec.id == r::kRString && pos + 2 <= n) {
+                const qsizetype runs = u16(p + pos);
+                pos += 2;
+                if (pos + 4 * runs <= n)
+                    s.runs = rec.data.sliced(pos, 4 * runs).toByteArray();
+            }
+            quint32 index;
+            if (s.runs.isEmpty()) {
+                index = book_.internString(s.text);
+            } else {
+                index = quint32(book_.strings.size());
+                book_.strings.push_back(std::move(s));
+            }
+            if (CellSlot* c = put(p, Kind::Text))
+                c->index = index;
+            return Ok{};
+        }
+        case r::kFormula:
+            return formula(rec);
+        default:
+            return Ok{};
+        }
+    }
+
+    // The cell a record names, emptied and given the record's XF and kind;
+    // nothing for a column beyond the format's last.
+    CellSlot* put(const char* p, Kind kind) {
+        const int col = u16(p + 2);
+        if (col >= r::kMaxColumns)
+            return nullptr;
+        CellSlot& c = sh_.cellSlot(u16(p), col, u16(p + 4));
+        c = CellSlot{quint16(col), u16(p + 4), kind, 0, 0, 0};
+        return &c;
+    }
+
+    Status formula(const biff::Record& rec) {
+        const char* p = rec.data.data();
+        if (rec.data.size() < 20 || u16(p + 2) >= r::kMaxColumns)
+            return Ok{};
+        Formula f;
+        f.record = rec.data.toByteArray();
+        const bool special = quint8(p[12]) == 0xFF && quint8(p[13]) == 0xFF;
+        bool wantString = false;
+        if (!special) {
+            f.resultKind = Kind::Number;
+            f.number = biff::f64(p + 6);
+        } else {
+            switch (quint8(p[6])) {
+            case 0: f.resultKind = Kind::Text; wantString = true; break;
+            case 1: f.resultKind = Kind::Bool; f.flag = quint8(p[8]); break;
+            case 2: f.resultKind = Kind::Error; f.flag = quint8(p[8]); break;
+            default: f.resultKind = Kind::Blank; break;  // an empty string
+            }
+        }
+        // The records that belong to this formula follow it directly.
+        biff::Record t;
+        for (;;) {
+            const int id = rr_.peekId();
+            const bool afterOwned = !f.trailing.empty();
+            if (id == r::kShrFmla || id == r::kArray || id == r::kTable || (id == r::kString && wantString) ||
+                (id == r::kContinue && afterOwned)) {
+                rr_.next(t);
+                if (t.id == r::kString) {
+                    wantString = false;
+                    std::vector<QByteArrayView> segs{t.data};
+                    biff::Record c;
+                    while (rr_.peekId() == r::kContinue && rr_.next(c))
+                        segs.push_back(c.data);
+                    f.trailing.push_back({t.id, t.data.toByteArray()});
+                    for (size_t i = 1; i < segs.size(); ++i)
+                        f.trailing.push_back({r::kContinue, segs[i].toByteArray()});
+                    biff::ContinuedReader in(std::move(segs));
+                    quint16 cch;
+                    quint8 flags;
+                    if (!in.u16(cch) || !in.u8(flags) || !in.chars(cch, flags & 1, f.text))
+                        return damaged(u"公式的文本结果无效"_s);
+                    continue;
+                }
+                f.trailing.push_back({t.id, t.data.toByteArray()});
+                continue;
+            }
+            break;
+        }
+        CellSlot* c = put(p, Kind::Formula);
+        c->index = quint32(sh_.formulas.size());
+        sh_.formulas.push_back(std::move(f));
+        return Ok{};
+    }
+
+    WorkbookData& book_;
+    SheetData& sh_;
+    biff::RecordReader rr_;
+};
+
+}  // namespace
+
+Status readWorksheet(WorkbookData& book, SheetData& sheet) {
+    return WorksheetReader(book, sheet).run();
+}
+
+}  // namespace sheets::detail

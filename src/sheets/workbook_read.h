@@ -1,0 +1,21 @@
+// Parsing a Workbook stream into the model, and the messages for files that
+// cannot be read.
+#pragma once
+
+#include <QByteArrayView>
+
+#include <memory>
+
+#include "sheets/result.h"
+#include "sheets/workbook_data.h"
+
+namespace sheets::detail {
+
+Result<std::unique_ptr<WorkbookData>> readWorkbookStream(QByteArrayView stream);
+
+// Parses one worksheet substream (from its BOF to its EOF) into `sheet`.
+Status readWorksheet(WorkbookData& book, SheetData& sheet);
+
+Error damaged(const QString& what);
+
+}  // namespace sheets::detail
