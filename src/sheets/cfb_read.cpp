@@ -242,7 +242,7 @@ bool Reader::walk(quint32 start, quint64 count, std::vector<quint32>& out, const
 {
     const bool toEnd = count == 0;
     if (!toEnd && count > sectorCount_)
-        return fail(u"%1的长度超出文件所能容纳的大小"_s.arg(what));
+        return fail(u"%1的长度超出文件所能容纳的大小，文件可能被截断"_s.arg(what));
     out.reserve(size_t(toEnd ? 1 : count));
     quint32 s = start;
     while (toEnd || out.size() < count) {
@@ -387,7 +387,7 @@ bool Reader::readStreamData(const RawEntry& e, QByteArray& out)
     }
     const quint64 count = (e.size + quint64(sectorSize_) - 1) >> shift_;
     if (count > sectorCount_)  // before walking, so that the size is known to fit
-        return fail(u"%1的长度超出文件所能容纳的大小"_s.arg(what));
+        return fail(u"%1的长度超出文件所能容纳的大小，文件可能被截断"_s.arg(what));
     if (!walk(e.start, count, chain, what))
         return false;
     out = QByteArray(qsizetype(e.size), Qt::Uninitialized);
