@@ -69,11 +69,16 @@ void Grid::refresh()
 void Grid::setColWidth(int column, int twips)
 {
     setColumnWidth(column, twipsToPixels(twips));
+    twips_.insert(column, twips);
 }
 
 int Grid::colWidth(int column) const
 {
-    return columnWidth(column) * 15;
+    // The width as it was set, while the column still has it; pixels do not
+    // hold every twips value.
+    const int pixels = columnWidth(column);
+    const auto set = twips_.constFind(column);
+    return set != twips_.constEnd() && twipsToPixels(*set) == pixels ? *set : pixels * 15;
 }
 
 int Grid::Row() const

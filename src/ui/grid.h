@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QTableView>
 
 namespace data {
@@ -65,5 +66,6 @@ private:
 
     data::DataControl* control_ = nullptr;
     int col_ = 0;
+    QHash<int, int> twips_;  // widths as set, in twips
     bool pressedOnCell_ = false;
 };

@@ -1,0 +1,143 @@
+// The wheel pages the focused grid one page per single notch; nothing else
+// moves it.
+#include "fixture.h"
+#include "ui/grid.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <QWheelEvent>
+
+using namespace Qt::StringLiterals;
+using testing::WindowFixture;
+
+namespace {
+
+void turnWheel(Grid* grid, int distance, Qt::KeyboardModifiers modifiers = {}, Qt::MouseButtons buttons = {})
+{
+    const QPointF at(grid->viewport()->width() / 2.0, grid->viewport()->height() / 2.0);
+    QWheelEvent wheel(at, grid->viewport()->mapToGlobal(at), QPoint(), QPoint(0, distance), buttons, modifiers,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(grid->viewport(), &wheel);
+    QCoreApplication::processEvents();
+}
+
+// The page keys move by what the viewport shows: put the grid in the same
+// state before comparing the wheel with the keys.
+void placeAt(Grid* grid, int row, int top)
+{
+    QCoreApplication::processEvents();
+    grid->doItemsLayout();  // scroll bars settled, so the page is what the user sees
+    grid->setTopRow(top);
+    grid->setRow(row);
+    QCOMPARE(grid->TopRow(), top);
+}
+
+}  // namespace
+
+class TestWheel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void wheel_data();
+    void wheel();
+    void threeNotchesPageDownThreeTimes();
+};
+
+void TestWheel::wheel_data()
+{
+    QTest::addColumn<int>("distance");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<bool>("focused");
+    QTest::addColumn<int>("pages");  // +1 a page down, -1 a page up, 0 nothing
+
+    QTest::newRow("one notch towards the user") << -120 << 0 << 0 << true << 1;
+    QTest::newRow("one notch away from the user") << 120 << 0 << 0 << true << -1;
+    QTest::newRow("two notches at once") << -240 << 0 << 0 << true << 0;
+    QTest::newRow("two notches away at once") << 240 << 0 << 0 << true << 0;
+    QTest::newRow("fine resolution") << -60 << 0 << 0 << true << 0;
+    QTest::newRow("with Shift") << -120 << int(Qt::ShiftModifier) << 0 << true << 0;
+    QTest::newRow("with Ctrl") << -120 << int(Qt::ControlModifier) << 0 << true << 0;
+    QTest::newRow("with a button held") << -120 << 0 << int(Qt::LeftButton) << true << 0;
+    QTest::newRow("grid without the focus") << -120 << 0 << 0 << false << 0;
+    QTest::newRow("grid without the focus, away") << 120 << 0 << 0 << false << 0;
+}
+
+void TestWheel::wheel()
+{
+    QFETCH(int, distance);
+    QFETCH(int, modifiers);
+    QFETCH(int, buttons);
+    QFETCH(bool, focused);
+    QFETCH(int, pages);
+
+    WindowFixture f;
+    f.db().transaction([&] {
+        for (int i = 1; i <= 300; ++i) {
+            f.seed().book(i, u"B%1"_s.arg(i), u"《书》"_s);
+        }
+    });
+    Form1& w = f.form();
+    w.tushuluru_Click();
+    Grid* g = w.MSHFlexGrid1;
+
+    // Where the page keys themselves take the grid from row 100.
+    g->setFocus();
+    QCoreApplication::processEvents();
+    placeAt(g, 100, 95);
+    QTest::keyClick(g, Qt::Key_PageDown);
+    const int pageDownRow = g->Row();
+    placeAt(g, 100, 95);
+    QTest::keyClick(g, Qt::Key_PageUp);
+    const int pageUpRow = g->Row();
+    QVERIFY(pageDownRow > 100 && pageUpRow < 100);
+
+    placeAt(g, 100, 95);
+    if (!focused) {
+        w.Text1[0]->setFocus();
+        QVERIFY(!g->hasFocus());
+    }
+    const int topBefore = g->TopRow();
+    turnWheel(g, distance, Qt::KeyboardModifiers(modifiers), Qt::MouseButtons(buttons));
+    const int expected = pages > 0 ? pageDownRow : pages < 0 ? pageUpRow : 100;
+    QCOMPARE(g->Row(), expected);
+    if (pages == 0) {
+        QCOMPARE(g->TopRow(), topBefore);  // the grid did not scroll by itself either
+    }
+}
+
+void TestWheel::threeNotchesPageDownThreeTimes()
+{
+    WindowFixture f;
+    f.db().transaction([&] {
+        for (int i = 1; i <= 300; ++i) {
+            f.seed().book(i, u"B%1"_s.arg(i), u"《书》"_s);
+        }
+    });
+    Form1& w = f.form();
+    w.tushuluru_Click();
+    Grid* g = w.MSHFlexGrid1;
+    g->setFocus();
+    QCoreApplication::processEvents();  // let the grid lay itself out first
+    placeAt(g, 1, 1);
+    QList<int> byKeys;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(g, Qt::Key_PageDown);
+        byKeys << g->Row();
+    }
+    placeAt(g, 1, 1);
+    for (int i = 0; i < 3; ++i) {
+        turnWheel(g, -120);
+        QCOMPARE(g->Row(), byKeys[i]);
+    }
+    // Moving the focus to another grid and back keeps one filter in force.
+    w.tushuchujie_Click();
+    w.tushuluru_Click();
+    g->setFocus();
+    placeAt(g, 1, 1);
+    turnWheel(g, -120);
+    QCOMPARE(g->Row(), byKeys[0]);
+}
+
+QTEST_MAIN(TestWheel)
+#include "test_wheel.moc"
