@@ -31,6 +31,6 @@ PY
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 printf '书名,价格,日期\n红楼梦,12.5,2024-03-01\n三国演义,30,2023-12-31\n' > "$tmp/table.csv"
-HOME="$tmp" soffice --headless --convert-to 'xls:MS Excel 97' --outdir "$tmp" "$tmp/table.csv" >/dev/null 2>&1
+HOME="$tmp" soffice --headless --infilter='CSV:44,34,76,1' --convert-to 'xls:MS Excel 97' --outdir "$tmp" "$tmp/table.csv" >/dev/null 2>&1
 mv "$tmp/table.xls" "$here/cfb-libreoffice.xls"
 ssconvert --export-type=Gnumeric_Excel:excel_biff8 "$tmp/table.csv" "$here/cfb-ssconvert.xls" >/dev/null 2>&1
