@@ -351,7 +351,7 @@ private:
             case 0: f.resultKind = Kind::Text; wantString = true; break;
             case 1: f.resultKind = Kind::Bool; f.flag = quint8(p[8]); break;
             case 2: f.resultKind = Kind::Error; f.flag = quint8(p[8]); break;
-            default: f.resultKind = Kind::Blank; break;  // an empty string
+            default: f.resultKind = Kind::Text; break;  // an empty string
             }
         }
         // The records that belong to this formula follow it directly.
