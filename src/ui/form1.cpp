@@ -426,6 +426,8 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
         if (watched == Text10) {
             return Text10_KeyPress(key);
         }
+    } else if (event->type() == QEvent::InputMethodQuery && watched == Text3) {
+        return Text3_InputMethodQuery(static_cast<QInputMethodQueryEvent*>(event));
     } else if (event->type() == QEvent::InputMethod) {
         if (watched == Text9) {
             Text9_InputMethod(static_cast<QInputMethodEvent*>(event));

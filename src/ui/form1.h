@@ -19,6 +19,7 @@ class QCalendarWidget;
 class QGroupBox;
 class QKeyEvent;
 class QInputMethodEvent;
+class QInputMethodQueryEvent;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -201,6 +202,7 @@ public:
     // when they swallowed the key.
     bool Text1_KeyPress(int index, QKeyEvent* event);  // Enter in Text1(0): look the barcode up
     bool Text3_KeyPress(QKeyEvent* event);             // the scan box
+    bool Text3_InputMethodQuery(QInputMethodQueryEvent* event);  // the scan box takes no composed text
     bool Text9_KeyPress(QKeyEvent* event);             // title search
     bool Text10_KeyPress(QKeyEvent* event);            // reader search
     // Text committed by an input method counts as typed in the query boxes.
