@@ -27,7 +27,14 @@ inline void typeInto(QWidget* box, const QString& text)
             ++j;
         }
         if (latin) {
-            QTest::keyClicks(box, text.mid(i, j - i));
+            // The key table knows no line break: it is the Return key.
+            const QStringList lines = text.mid(i, j - i).split(u'\n');
+            for (qsizetype n = 0; n < lines.size(); ++n) {
+                if (n > 0) {
+                    QTest::keyClick(box, Qt::Key_Return);
+                }
+                QTest::keyClicks(box, lines[n]);
+            }
         } else {
             QInputMethodEvent commit;
             commit.setCommitString(text.mid(i, j - i));

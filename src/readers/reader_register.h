@@ -1,0 +1,65 @@
+// The register's database work, apart from the window: the card check,
+// adding and changing a reader, clearing the register. Each writing function
+// runs in one transaction; every value is bound.
+//
+// Cards compare as the column does (case-insensitively for Latin letters),
+// the same way as the file's unique index on 用户数据.阅览证: what the check
+// lets through, the index accepts.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace data {
+class Connection;
+class DbError;
+}  // namespace data
+
+namespace readers {
+
+// A reader's card is exactly this many characters long.
+constexpr int kCardLength = 5;
+
+// What the five entry boxes hold.
+struct ReaderFields {
+    QString 姓名;
+    QString 阅览证;
+    QString 性别;
+    QString 联系电话;
+    QString 地址;
+};
+
+// The name of the reader who holds `card` (the empty text when the name is
+// missing), or nothing when no reader holds it. The reader with ID exceptId
+// is passed over (0 passes over nobody).
+std::optional<QString> cardHolder(data::Connection& db, const QString& card, qint64 exceptId = 0);
+
+// True when some copy of the catalogue is out with this card.
+bool holdsCopies(data::Connection& db, const QString& card);
+
+// True when the engine refused a write because another reader holds the card.
+bool isDuplicateCard(const data::DbError& error);
+
+struct Outcome {
+    enum Kind {
+        Done,
+        Duplicate,    // another reader holds the card; holder names them
+        HoldsCopies,  // the reader to change still has copies out
+        NotFound,     // no reader with that number and card
+    };
+    Kind kind = Done;
+    QString holder;
+};
+
+// Adds a reader with 序号 = the number of readers before, plus one.
+Outcome addReader(data::Connection& db, const ReaderFields& fields);
+
+// Changes the reader numbered 序号 who holds oldCard; 序号 stays.
+Outcome changeReader(data::Connection& db, qint64 序号, const QString& oldCard, const ReaderFields& fields);
+
+// Deletes every reader and every loan record. False, with nothing deleted,
+// when the register was already empty. The catalogue is not touched.
+bool clearRegister(data::Connection& db);
+
+}  // namespace readers
