@@ -1,0 +1,153 @@
+#include "queries/query_sql.h"
+
+using namespace Qt::StringLiterals;
+
+namespace queries {
+
+namespace {
+
+// A LIKE pattern that finds `text` anywhere, every character of it literal:
+// the escape character goes first so that the escapes added after it are
+// not doubled.
+QString containsPattern(const QString& text)
+{
+    QString escaped = text;
+    escaped.replace(u'\\', u"\\\\"_s);
+    escaped.replace(u'%', u"\\%"_s);
+    escaped.replace(u'_', u"\\_"_s);
+    return u'%' + escaped + u'%';
+}
+
+}  // namespace
+
+Query operator+(Query left, const Query& right)
+{
+    left.sql += right.sql;
+    left.values += right.values;
+    return left;
+}
+
+Query operator+(Query left, const QString& piece)
+{
+    left.sql += piece;
+    return left;
+}
+
+QString bookSelect()
+{
+    return u"SELECT 图书目录.条形码, 图书目录.书名, 用户数据.姓名, 用户数据.阅览证, 用户数据.联系电话, 图书目录.出借时间 "_s;
+}
+
+QString bookFrom()
+{
+    return u"FROM 图书目录  LEFT JOIN 用户数据 ON 图书目录.阅览证 = 用户数据.阅览证 "_s;
+}
+
+QString loanSelect()
+{
+    // The engine names a column of the bracketed join after its whole
+    // expression ("用户数据.阅览证"); the grid's header shows the bare names.
+    return u"SELECT 用户数据.阅览证 AS 阅览证, 用户数据.姓名 AS 姓名, 图书目录.书名 AS 书名, "_s
+           u"图书目录.条形码 AS 条形码, 借阅记录.出借时间 AS 出借时间, 借阅记录.入库时间 AS 入库时间 "_s;
+}
+
+QString loanFrom()
+{
+    return u"FROM 图书目录 INNER JOIN (用户数据 INNER JOIN 借阅记录 ON 用户数据.阅览证 = 借阅记录.阅览证) ON 图书目录.ID = 借阅记录.书藉ID "_s;
+}
+
+QString loanOrder()
+{
+    return u"ORDER BY 借阅记录.入库时间, 借阅记录.出借时间 DESC"_s;
+}
+
+std::optional<Query> bookTail(const QString& 查询方式, const QString& title)
+{
+    if (查询方式 == k所有书籍) {
+        return Query{u"ORDER BY 图书目录.出借时间"_s, {}};
+    }
+    if (查询方式 == k未出借书籍) {
+        return Query{u"WHERE (((图书目录.出借时间) is null))"_s, {}};
+    }
+    if (查询方式 == k出借书籍) {
+        return Query{u"WHERE ((not ((图书目录.出借时间) is null)))"_s, {}};
+    }
+    if (查询方式 == k按书名模糊) {
+        // LIKE ignores the case of Latin letters, as the librarians expect.
+        return Query{u"WHERE (((图书目录.书名) like ? ESCAPE '\\'))"_s, {containsPattern(title)}};
+    }
+    return std::nullopt;
+}
+
+bool isCardSearch(const QString& text)
+{
+    Q_ASSERT(!text.isEmpty());
+    const char32_t first = text.at(0).isHighSurrogate() && text.size() > 1
+                               ? QChar::surrogateToUcs4(text.at(0), text.at(1))
+                               : text.at(0).unicode();
+    // Code page 936 writes ASCII in one byte each, and the euro sign as the
+    // single byte 0x80; every other character it knows takes two bytes.
+    return first < 0x80 || first == 0x20AC;
+}
+
+std::optional<Query> readerWhere(const QString& text)
+{
+    if (text.isEmpty()) {
+        return std::nullopt;
+    }
+    if (isCardSearch(text)) {
+        // Cards compare without regard to case, as everywhere in the program.
+        return Query{u"Where(((借阅记录.阅览证) = ?)) "_s, {text}};
+    }
+    return Query{u"Where(((用户数据.姓名) like ? ESCAPE '\\'))"_s, {containsPattern(text)}};
+}
+
+Query dateWhere(const QDate& start, const QDate& end)
+{
+    // Dates are stored as "yyyy-MM-dd" text, which sorts as the days do. A
+    // lend day lies in the range when it is not before the start day and
+    // before the day after the end day; comparing with the next day keeps a
+    // stored value that carries a time of day on its own day.
+    return Query{u"where ((借阅记录.出借时间 >= ?) and (借阅记录.出借时间 < ?)) "_s, {start, end.addDays(1)}};
+}
+
+bool isLoanQuery(const QString& 查询方式)
+{
+    return 查询方式 == k个人查询 || 查询方式 == k按日期查询;
+}
+
+std::optional<Query> pageQuery(const PageInputs& in, const QString& bookColumns, const QString& loanColumns)
+{
+    if (const auto tail = bookTail(in.查询方式, in.title)) {
+        return Query{bookColumns + bookFrom(), {}} + *tail;
+    }
+    std::optional<Query> where;
+    if (in.查询方式 == k个人查询) {
+        where = readerWhere(in.reader);
+    } else if (in.查询方式 == k按日期查询 && in.datesPicked && in.start.isValid() && in.end.isValid()) {
+        where = dateWhere(in.start, in.end);
+    }
+    if (!where) {
+        return std::nullopt;
+    }
+    return Query{loanColumns + loanFrom(), {}} + *where + loanOrder();
+}
+
+QString purgeStatement()
+{
+    // A returned loan carries a return date; an open one carries Null.
+    return u"DELETE FROM 借阅记录 WHERE 入库时间 IS NOT NULL AND 入库时间 <> ''"_s;
+}
+
+std::optional<qint64> purgeReturnedLoans(data::Connection& db)
+{
+    return db.transaction([&]() -> std::optional<qint64> {
+        if (!db.scalar(u"SELECT EXISTS (SELECT 1 FROM 借阅记录)"_s).toBool()) {
+            return std::nullopt;
+        }
+        db.exec(purgeStatement());
+        return db.changes();
+    });
+}
+
+}  // namespace queries

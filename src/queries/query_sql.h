@@ -1,0 +1,89 @@
+// The statements of the query page, in one place: the grid's lists and the
+// page's export run the same selections, so both take their SQL and bound
+// values from here.
+//
+// Every value the user typed or picked travels as a bound value. A search
+// text is matched as typed: a quote is a quote, and % and _ are themselves.
+#pragma once
+
+#include "data/database.h"
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+namespace queries {
+
+// The kinds of query the page remembers in 查询方式, as the page writes them.
+inline const QString k所有书籍 = QStringLiteral("所有书籍查询");
+inline const QString k未出借书籍 = QStringLiteral("未出借书籍");
+inline const QString k出借书籍 = QStringLiteral("出借书籍");
+inline const QString k按书名模糊 = QStringLiteral("按书名模糊");
+inline const QString k个人查询 = QStringLiteral("个人查询");
+inline const QString k按日期查询 = QStringLiteral("按日期查询");
+
+// SQL text and the values bound to its parameters, in order.
+struct Query {
+    QString sql;
+    data::Values values;
+};
+Query operator+(Query left, const Query& right);
+Query operator+(Query left, const QString& piece);
+
+// Book status lists: each copy with the reader who holds it.
+QString bookSelect();   // the grid's six columns
+QString bookFrom();     // outer join, so a copy without a reader is still listed once
+// Loan history: each loan whose reader and copy both exist.
+QString loanSelect();   // the grid's six columns
+QString loanFrom();
+QString loanOrder();    // open loans first, newest lend first
+
+// The part after the FROM piece of a book status list for one of the four
+// book kinds; `title` is used by the title search only. Nothing for any
+// other kind.
+std::optional<Query> bookTail(const QString& 查询方式, const QString& title);
+
+// Whether a reader search text names a card (true) or a reader (false), by
+// its first character. The rule the librarians know: a character that code
+// page 936 (GBK) writes in one byte (ASCII, and the euro sign at 0x80) means
+// a card; any other character (Chinese, full-width forms, and anything GBK
+// cannot write) means a name. The text must not be empty.
+bool isCardSearch(const QString& text);
+// The where piece of the reader search: the exact card, or the readers whose
+// name contains the text. Nothing for an empty text.
+std::optional<Query> readerWhere(const QString& text);
+// The where piece of the date search: loans lent from `start` to `end`, both
+// days included. A start after the end selects nothing.
+Query dateWhere(const QDate& start, const QDate& end);
+
+// What the page's current query depends on, read at the moment it runs.
+struct PageInputs {
+    QString 查询方式;
+    QString title;         // Text9
+    QString reader;        // Text10
+    bool datesPicked = false;  // both picker labels show a date
+    QDate start;           // 起始日期值
+    QDate end;             // 终止日期值
+};
+
+// The statement of the page's current query with the given select pieces
+// (the grid's by default). Nothing when there is no query to run: no kind
+// yet, an empty reader search, or a date search without both dates.
+std::optional<Query> pageQuery(const PageInputs& inputs, const QString& bookColumns = bookSelect(),
+                               const QString& loanColumns = loanSelect());
+
+// Grid column widths in twips, for the book lists and the loan lists.
+inline constexpr int kBookWidths[6] = {1800, 2300, 800, 850, 1600, 1400};
+inline constexpr int kLoanWidths[6] = {850, 850, 2350, 1900, 1400, 1400};
+// True when the kind is one of the loan queries.
+bool isLoanQuery(const QString& 查询方式);
+
+// Deletes every returned loan (a return date that is neither Null nor empty
+// text); open loans stay. Returns nothing when the loan table held no row at
+// all, else the number of loans deleted. One transaction: all or nothing.
+std::optional<qint64> purgeReturnedLoans(data::Connection& db);
+// The same selection as one statement, for comparison in the benchmark.
+QString purgeStatement();
+
+}  // namespace queries

@@ -1,0 +1,184 @@
+// The purge of returned loans from the query page, on the real window.
+#include "page_support.h"
+
+#include "data/datacontrol.h"
+#include "ui/grid.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using querytest::gridRows;
+
+class TestPurge : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void beforeAnyQuery();
+    void answeredNo();
+    void afterLoanSearch_data();
+    void afterLoanSearch();
+    void afterTypingOnly();
+    void emptyTable();
+    void onlyOpenLoans();
+    void failedDeleteChangesNothing();
+
+private:
+    QStringList openLoans();
+    std::unique_ptr<testing::WindowFixture> f_;
+};
+
+namespace {
+
+const QString kQuestion =
+    u"警告：此按钮的作用为删除已入库书籍的借阅记录（外借的书籍借阅记录不删除），请确认是否真的需要删除？"_s;
+const QString kDone = u"所有阅览者的借阅记录全部清空！"_s;
+
+}  // namespace
+
+void TestPurge::init()
+{
+    f_ = std::make_unique<testing::WindowFixture>();
+    querytest::seedCatalogue(*f_);
+    f_->form().jieyueqingkuang_Click();
+}
+
+void TestPurge::cleanup()
+{
+    f_.reset();
+}
+
+QStringList TestPurge::openLoans()
+{
+    return f_->seed().column(u"SELECT 条形码 FROM 借阅记录 WHERE 入库时间 IS NULL ORDER BY ID"_s);
+}
+
+void TestPurge::beforeAnyQuery()
+{
+    Form1& form = f_->form();
+    f_->desktop().answers = {true};
+    f_->click(form.Command18);
+    QCOMPARE(f_->desktop().questions, QStringList{kQuestion});
+    QCOMPARE(f_->desktop().messages, (QStringList{kQuestion, kDone}));
+    QCOMPARE(f_->desktop().pauses.size(), 1);
+    // Every returned loan is gone, whatever its reader or copy; the open
+    // ones stay, that of a former reader too.
+    QCOMPARE(f_->seed().count(u"借阅记录"_s), querytest::kOpenLoans);
+    QCOMPARE(openLoans(), (QStringList{u"978001"_s, u"978006"_s, u"978004"_s}));
+    // Copies and readers are not touched.
+    QCOMPARE(f_->seed().count(u"图书目录"_s), querytest::kCopies);
+    QCOMPARE(f_->seed().count(u"用户数据"_s), 8);
+    // No query had run: the grid stays empty.
+    QCOMPARE(form.查询方式, QString());
+    QCOMPARE(form.MSHFlexGrid4->Cols(), 0);
+    QCOMPARE(form.Adodc4->recordSource(), QString());
+}
+
+void TestPurge::answeredNo()
+{
+    Form1& form = f_->form();
+    f_->click(form.Command9);
+    f_->desktop().clear();
+    f_->desktop().answers = {false};
+    f_->click(form.Command18);
+    QCOMPARE(f_->desktop().messages, QStringList{kQuestion});
+    QVERIFY(f_->desktop().pauses.isEmpty());
+    QCOMPARE(f_->seed().count(u"借阅记录"_s), querytest::kLoans);
+}
+
+void TestPurge::afterLoanSearch_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("committed");
+    QTest::addColumn<int>("rowsBefore");
+    QTest::addColumn<QStringList>("rowsAfter");  // barcode|returned
+    QTest::newRow("by name") << QString() << u"张"_s << 4 << QStringList{u"978001|"_s};
+    QTest::newRow("by card, no open loan") << u"00003"_s << QString() << 2 << QStringList{};
+}
+
+void TestPurge::afterLoanSearch()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, committed);
+    QFETCH(int, rowsBefore);
+    QFETCH(QStringList, rowsAfter);
+    Form1& form = f_->form();
+    f_->type(form.Text10, typed);
+    querytest::commit(form.Text10, committed);
+    f_->pressEnter(form.Text10);
+    QCOMPARE(form.MSHFlexGrid4->Rows() - 1, rowsBefore);
+    const int widthBefore = form.MSHFlexGrid4->colWidth(2);
+
+    f_->desktop().clear();
+    f_->desktop().answers = {true};
+    f_->click(form.Command18);
+    QCOMPARE(f_->desktop().messages, (QStringList{kQuestion, kDone}));
+    QCOMPARE(f_->desktop().pauses.size(), 1);
+    // The grid ran its search again: only the open loans of it are left.
+    QCOMPARE(gridRows(form.MSHFlexGrid4, {3, 5}), rowsAfter);
+    QCOMPARE(form.MSHFlexGrid4->TextMatrix(0, 0), u"阅览证"_s);
+    QCOMPARE(form.MSHFlexGrid4->colWidth(2), widthBefore);
+    QCOMPARE(form.查询方式, u"个人查询"_s);
+}
+
+void TestPurge::afterTypingOnly()
+{
+    // A key in the title box names a query that never ran: there is
+    // nothing in the grid to run again.
+    Form1& form = f_->form();
+    f_->type(form.Text9, u"x"_s);
+    QCOMPARE(form.查询方式, u"按书名模糊"_s);
+    f_->desktop().answers = {true};
+    f_->click(form.Command18);
+    QCOMPARE(f_->desktop().messages, (QStringList{kQuestion, kDone}));
+    QCOMPARE(form.MSHFlexGrid4->Cols(), 0);
+    QCOMPARE(f_->seed().count(u"借阅记录"_s), querytest::kOpenLoans);
+}
+
+void TestPurge::emptyTable()
+{
+    Form1& form = f_->form();
+    f_->db().exec(u"DELETE FROM 借阅记录"_s);
+    f_->click(form.Command11);
+    const QStringList before = gridRows(form.MSHFlexGrid4, {0, 1, 2, 3, 4, 5});
+    f_->desktop().answers = {true};
+    f_->click(form.Command18);
+    QCOMPARE(f_->desktop().messages, (QStringList{kQuestion, kDone}));
+    QVERIFY(f_->desktop().pauses.isEmpty());  // nothing written, nothing to wait for
+    QCOMPARE(gridRows(form.MSHFlexGrid4, {0, 1, 2, 3, 4, 5}), before);
+}
+
+void TestPurge::onlyOpenLoans()
+{
+    Form1& form = f_->form();
+    f_->db().exec(u"DELETE FROM 借阅记录 WHERE 入库时间 IS NOT NULL"_s);
+    f_->desktop().answers = {true};
+    f_->click(form.Command18);
+    QCOMPARE(f_->desktop().messages, (QStringList{kQuestion, kDone}));
+    QCOMPARE(f_->desktop().pauses.size(), 1);
+    QCOMPARE(openLoans(), (QStringList{u"978001"_s, u"978006"_s, u"978004"_s}));
+}
+
+void TestPurge::failedDeleteChangesNothing()
+{
+    Form1& form = f_->form();
+    // A loan the file refuses to delete halfway through the purge.
+    f_->db().exec(u"CREATE TRIGGER 拒删 BEFORE DELETE ON 借阅记录 WHEN old.条形码 = '978009' "
+                  u"BEGIN SELECT RAISE(ABORT, '拒绝删除'); END"_s);
+    f_->click(form.Command11);
+    f_->desktop().clear();
+    f_->desktop().answers = {true};
+    f_->click(form.Command18);
+    QCOMPARE(f_->desktop().messages.size(), 2);
+    QCOMPARE(f_->desktop().messages[0], kQuestion);
+    QVERIFY(f_->desktop().messages[1] != kDone);
+    QVERIFY(f_->desktop().messages[1].contains(u"拒绝删除"_s));
+    QVERIFY(f_->desktop().pauses.isEmpty());
+    QCOMPARE(f_->seed().count(u"借阅记录"_s), querytest::kLoans);
+}
+
+QTEST_MAIN(TestPurge)
+#include "test_purge.moc"
