@@ -120,7 +120,7 @@ bool Form1::Text3_InputMethodQuery(QInputMethodQueryEvent* event)
 
 void Form1::刷新借阅列表()
 {
-    Adodc2->setRecordSource(circulation::kLoanListSql, {当前阅览证});
+    Adodc2->setRecordSource(circulation::sql::loanList, {当前阅览证});
     MSHFlexGrid2->refresh();
     const int widths[] = {1800, 2300, 600, 1300, 1300};
     for (int c = 0; c < 5; ++c) {

@@ -17,12 +17,25 @@
 
 namespace circulation {
 
+// The statements of the desk; the comment names the values bound, in order.
+// The benchmark runs exactly these against the engine.
+namespace sql {
 // The loan list of one reader: open loans first (newest lend first, then the
-// latest loan), then returned loans from the earliest return date. The card
-// is the one bound value. SQLite sorts NULL first in ascending order, which
-// is what puts the open loans on top. The columns are named outright: over a
-// nested join SQLite would head them "图书目录.条形码" and so on.
-extern const QString kLoanListSql;
+// latest loan), then returned loans from the earliest return date. SQLite
+// sorts NULL first in ascending order, which is what puts the open loans on
+// top. The columns are named outright: over a nested join SQLite would head
+// them "图书目录.条形码" and so on.
+extern const QString loanList;   // card
+extern const QString reader;     // card
+extern const QString anyCopy;    // barcode
+extern const QString heldCopy;   // barcode, card
+extern const QString copyList;   // barcode
+extern const QString markLent;   // card, lend date, copy ID
+extern const QString addLoan;    // card, barcode, lend date, copy ID
+extern const QString openLoan;   // copy ID, card
+extern const QString closeLoan;  // return date, loan ID
+extern const QString shelve;     // copy ID
+}  // namespace sql
 
 struct Reader {
     QString 姓名;  // Null reads as the empty text
