@@ -24,6 +24,9 @@ quint16 u16(const char* p) { return qFromLittleEndian<quint16>(p); }
 quint32 u32(const char* p) { return qFromLittleEndian<quint32>(p); }
 quint64 u64(const char* p) { return qFromLittleEndian<quint64>(p); }
 
+// The chain length that means "follow it to ENDOFCHAIN".
+constexpr quint64 kToEnd = ~quint64(0);
+
 Error notAWorkbook() { return Error{u"文件不是Excel 97-2003工作簿（.xls）"_s}; }
 Error corrupt(const QString& what) { return Error{u"文件已损坏："_s + what}; }
 
@@ -237,10 +240,10 @@ bool Reader::readFat()
 }
 
 // Follows a FAT chain from `start` for `count` sectors, or to its end when
-// count is 0, claiming each sector.
+// count is kToEnd, claiming each sector.
 bool Reader::walk(quint32 start, quint64 count, std::vector<quint32>& out, const QString& what)
 {
-    const bool toEnd = count == 0;
+    const bool toEnd = count == kToEnd;
     if (!toEnd && count > sectorCount_)
         return fail(u"%1的长度超出文件所能容纳的大小，文件可能被截断"_s.arg(what));
     out.reserve(size_t(toEnd ? 1 : count));
@@ -288,7 +291,7 @@ bool Reader::walkMini(quint32 start, quint64 count, std::vector<quint32>& out, c
 bool Reader::readDirectory()
 {
     std::vector<quint32> sectors;
-    if (!walk(firstDir_, 0, sectors, u"目录"_s))
+    if (!walk(firstDir_, kToEnd, sectors, u"目录"_s))
         return false;
     if (sectors.empty())
         return fail(u"没有目录"_s);
@@ -342,7 +345,7 @@ bool Reader::readMiniStreamOnce()
         return true;
     miniLoaded_ = true;
     std::vector<quint32> sectors;
-    if (!walk(firstMiniFat_, 0, sectors, u"小扇区分配表"_s))
+    if (!walk(firstMiniFat_, kToEnd, sectors, u"小扇区分配表"_s))
         return false;
     const qint64 perSector = sectorSize_ / 4;
     miniFat_.resize(size_t(sectors.size() * perSector));
@@ -385,7 +388,9 @@ bool Reader::readStreamData(const RawEntry& e, QByteArray& out)
         }
         return true;
     }
-    const quint64 count = (e.size + quint64(sectorSize_) - 1) >> shift_;
+    // Sizes come from the file and may be anything up to 2^64 - 1: no
+    // rounding up by addition here.
+    const quint64 count = (e.size >> shift_) + ((e.size & quint64(sectorSize_ - 1)) != 0);
     if (count > sectorCount_)  // before walking, so that the size is known to fit
         return fail(u"%1的长度超出文件所能容纳的大小，文件可能被截断"_s.arg(what));
     if (!walk(e.start, count, chain, what))
@@ -419,7 +424,7 @@ bool Reader::buildStorage(quint32 id, CompoundFile::Entry& into, int depth)
             reached_[cur] = true;
             const quint8 t = dir_[cur].type;
             if (t != kStorage && t != kStream)
-                return fail(u"目录项%1的类型（%2）无效"_s.arg(cur).arg(t));
+                return fail(u"目录项%1的类型（%2）无效"_s.arg(cur).arg(int(t)));
             stack.push_back(cur);
             cur = dir_[cur].left;
         }

@@ -139,6 +139,16 @@ void TestCfbCorrupt::rejects_data()
     QTest::newRow("directory past end") << with([&](QByteArray& b) {
         put32(b, 48, 4000);
     }) << u"末尾之外"_s;
+
+    // Version 4 sizes are 64 bits: the largest must not wrap around.
+    const QByteArray v4 = readFile(QStringLiteral(SHEETS_TEST_DATA "/cfb-gsf-v4.cfb"));
+    const RawFile raw4 = RawFile::parse(v4);
+    const qint64 big4 = raw4.dir[size_t(raw4.find(u"Big"_s))].offset + 120;
+    for (quint64 size : {~quint64(0), quint64(1) << 63, (quint64(1) << 32) + 10000}) {
+        QByteArray b = v4;
+        qToLittleEndian(size, b.data() + big4);
+        QTest::addRow("v4 stream of %llx bytes", size) << b << u"超出文件所能容纳"_s;
+    }
 }
 
 void TestCfbCorrupt::rejects()
