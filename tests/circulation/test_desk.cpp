@@ -32,6 +32,7 @@ private slots:
     void scanOutcomes_data();
     void scanOutcomes();
     void cardScanShowsReaderAndKeepsBookPanel();
+    void currentReaderOutlivesTheRegister();
     void lendShowsCopyAndNewLoan();
     void returnShowsBothDatesAndMovesLoanDown();
     void returnWithoutOpenLoanShelvesCopy();
@@ -41,6 +42,7 @@ private slots:
     void otherKeysAreTyped();
     void scanBoxIgnoresInputMethod();
     void failedLendLeavesNothingAndDeskStaysUsable();
+    void listFailingAfterReturnSaysReturnWasWritten();
 
 private:
     Form1& form() { return fixture_->form(); }
@@ -182,6 +184,22 @@ void TestDesk::cardScanShowsReaderAndKeepsBookPanel()
     verifyReadyForNextScan();
 }
 
+void TestDesk::currentReaderOutlivesTheRegister()
+{
+    seed().reader(1, u"A0001"_s, u"张三"_s);
+    seed().book(1, u"ISBN-1"_s, u"《一》"_s);
+    scan(u"A0001"_s);
+    fixture_->db().exec(u"DELETE FROM 用户数据"_s);
+    form().tushuluru_Click();
+    form().tushuchujie_Click();
+    QCOMPARE(form().当前阅览证, u"A0001"_s);
+    scan(u"ISBN-1"_s);
+    QVERIFY(desktop().messages.isEmpty());
+    QCOMPARE(form().Label18->text(), u"出借"_s);
+    QCOMPARE(seed().column(u"SELECT 阅览证 FROM 借阅记录"_s), QStringList{u"A0001"_s});
+    QCOMPARE(gridColumn(0), QStringList{u"ISBN-1"_s});
+}
+
 void TestDesk::lendShowsCopyAndNewLoan()
 {
     seed().reader(1, u"A0001"_s, u"张三"_s);
@@ -209,6 +227,15 @@ void TestDesk::lendShowsCopyAndNewLoan()
     QCOMPARE(form().MSHFlexGrid2->TextMatrix(1, 4), QString());
     QCOMPARE(desktop().pauses, QList<int>{0});
     verifyReadyForNextScan();
+
+    // Taken back the same day: both dates are today.
+    scan(u"ISBN-1"_s);
+    QCOMPARE(form().Label18->text(), u"入库"_s);
+    QCOMPARE(form().Label15->text(), today);
+    QCOMPARE(form().Label17->text(), today);
+    QCOMPARE(gridColumn(0), (QStringList{u"OLD-1"_s, u"ISBN-1"_s}));
+    QCOMPARE(form().MSHFlexGrid2->TextMatrix(2, 3), today);
+    QCOMPARE(form().MSHFlexGrid2->TextMatrix(2, 4), today);
 }
 
 void TestDesk::returnShowsBothDatesAndMovesLoanDown()
@@ -401,6 +428,24 @@ void TestDesk::failedLendLeavesNothingAndDeskStaysUsable()
     QVERIFY(desktop().messages.isEmpty());
     QCOMPARE(form().Label18->text(), u"出借"_s);
     QCOMPARE(gridColumn(0), QStringList{u"ISBN-1"_s});
+}
+
+void TestDesk::listFailingAfterReturnSaysReturnWasWritten()
+{
+    seed().reader(1, u"A0001"_s, u"张三"_s);
+    const qint64 copy = seed().book(1, u"ISBN-1"_s, u"《一》"_s, {}, {}, kEarlier, kEarlier, u"A0001"_s);
+    seed().loan(u"A0001"_s, u"ISBN-1"_s, kEarlier, {}, copy);
+    scan(u"A0001"_s);
+    // The return touches only the copy and the loan; the list also reads the
+    // readers, which are now out of reach.
+    fixture_->db().exec(u"ALTER TABLE 用户数据 RENAME TO 用户数据_别处"_s);
+
+    scan(u"ISBN-1"_s);
+    QCOMPARE(desktop().messages.size(), 1);
+    QVERIFY2(desktop().messages[0].startsWith(u"借还已经记入数据库，但借阅列表未能刷新。"_s), qPrintable(desktop().messages[0]));
+    QCOMPARE(form().Label18->text(), u"入库"_s);
+    QCOMPARE(seed().column(u"SELECT count(*) FROM 借阅记录 WHERE 入库时间 IS NULL"_s), QStringList{u"0"_s});
+    verifyReadyForNextScan();
 }
 
 QTEST_MAIN(TestDesk)
