@@ -29,6 +29,15 @@ int RecordReader::peekId() const {
     return biff::u16(s_.data() + pos_);
 }
 
+ContinuedReader::ContinuedReader(std::vector<QByteArrayView> segments) : segs_(std::move(segments)) {
+    after_.resize(segs_.size());
+    qint64 sum = 0;
+    for (size_t i = segs_.size(); i-- > 0;) {
+        after_[i] = sum;
+        sum += segs_[i].size();
+    }
+}
+
 bool ContinuedReader::ensureByte() {
     while (seg_ < segs_.size() && pos_ >= segs_[seg_].size()) {
         ++seg_;
@@ -72,20 +81,22 @@ bool ContinuedReader::skip(qint64 n) {
 }
 
 qint64 ContinuedReader::remaining() const {
-    qint64 n = 0;
-    for (size_t i = seg_; i < segs_.size(); ++i)
-        n += segs_[i].size() - (i == seg_ ? pos_ : 0);
-    return n;
+    if (seg_ >= segs_.size())
+        return 0;
+    return segs_[seg_].size() - pos_ + after_[seg_];
 }
 
 bool ContinuedReader::chars(int count, bool wide, QString& out) {
-    out.clear();
     // Every character needs at least one byte: a count beyond what is left
     // is damage, and must not make us reserve memory for it.
-    if (count > remaining())
+    if (count > remaining()) {
+        out.clear();
         return false;
-    out.reserve(count);
-    while (count > 0) {
+    }
+    out.resize(count);
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    int done = 0;
+    while (done < count) {
         if (seg_ < segs_.size() && pos_ >= segs_[seg_].size()) {
             // The characters go on in the next CONTINUE, which starts with
             // its own option byte.
@@ -101,20 +112,21 @@ bool ContinuedReader::chars(int count, bool wide, QString& out) {
             return false;
         const QByteArrayView seg = segs_[seg_];
         const qsizetype avail = seg.size() - pos_;
+        const uchar* p = reinterpret_cast<const uchar*>(seg.data() + pos_);
         if (wide) {
-            const int n = int(std::min<qsizetype>(count, avail / 2));
+            const int n = int(std::min<qsizetype>(count - done, avail / 2));
             if (n == 0)
                 return false;  // half a 16-bit character at a record's end
-            const char* p = seg.data() + pos_;
             for (int i = 0; i < n; ++i)
-                out.append(QChar(biff::u16(p + 2 * i)));
+                dst[done + i] = char16_t(p[2 * i] | (p[2 * i + 1] << 8));
             pos_ += 2 * n;
-            count -= n;
+            done += n;
         } else {
-            const int n = int(std::min<qsizetype>(count, avail));
-            out.append(QString::fromLatin1(seg.data() + pos_, n));
+            const int n = int(std::min<qsizetype>(count - done, avail));
+            for (int i = 0; i < n; ++i)
+                dst[done + i] = p[i];
             pos_ += n;
-            count -= n;
+            done += n;
         }
     }
     return true;
@@ -211,13 +223,13 @@ bool fitsLatin1(QStringView s) {
 }
 
 void RecordWriter::begin(quint16 id) {
-    open_ = out_.size();
+    open_ = len_;
     u16(id);
     u16(0);
 }
 
 void RecordWriter::end() {
-    const qsizetype len = out_.size() - open_ - rec::kHeaderSize;
+    const qsizetype len = len_ - open_ - rec::kHeaderSize;
     Q_ASSERT(len >= 0 && len <= rec::kMaxRecordData);
     out_[open_ + 2] = char(len & 0xFF);
     out_[open_ + 3] = char(len >> 8);
@@ -228,22 +240,18 @@ void RecordWriter::record(quint16 id, QByteArrayView data) {
     Q_ASSERT(data.size() <= rec::kMaxRecordData);
     u16(id);
     u16(quint16(data.size()));
-    out_.append(data);
+    bytes(data);
 }
 
 void RecordWriter::chars(QStringView s, bool wide) {
     if (wide) {
-        const qsizetype at = out_.size();
-        out_.resize(at + 2 * s.size());
-        char* p = out_.data() + at;
+        char* p = room(2 * s.size());
         for (QChar c : s) {
             *p++ = char(c.unicode() & 0xFF);
             *p++ = char(c.unicode() >> 8);
         }
     } else {
-        const qsizetype at = out_.size();
-        out_.resize(at + s.size());
-        char* p = out_.data() + at;
+        char* p = room(s.size());
         for (QChar c : s)
             *p++ = char(c.unicode());
     }
@@ -283,26 +291,27 @@ void SstWriter::newContinue() {
     dataStart_ = w_.pos();
 }
 
-void SstWriter::add(const RichString& s, qsizetype& streamPos, quint16& recordOffset) {
-    const bool wide = !fitsLatin1(s.text);
-    const int nRuns = int(s.runs.size() / 4);
-    const quint8 flags = quint8((wide ? 0x01 : 0) | (nRuns ? 0x08 : 0) | (s.ext.isEmpty() ? 0 : 0x04));
-    const int header = 3 + (nRuns ? 2 : 0) + (s.ext.isEmpty() ? 0 : 4);
+void SstWriter::add(QStringView text, QByteArrayView runs, QByteArrayView ext, qsizetype& streamPos,
+                    quint16& recordOffset) {
+    const bool wide = !fitsLatin1(text);
+    const int nRuns = int(runs.size() / 4);
+    const quint8 flags = quint8((wide ? 0x01 : 0) | (nRuns ? 0x08 : 0) | (ext.isEmpty() ? 0 : 0x04));
+    const int header = 3 + (nRuns ? 2 : 0) + (ext.isEmpty() ? 0 : 4);
     // The header stays whole, together with the first character when there is one.
-    const int firstChar = s.text.isEmpty() ? 0 : (wide ? 2 : 1);
+    const int firstChar = text.isEmpty() ? 0 : (wide ? 2 : 1);
     if (room() < header + firstChar)
         newContinue();
     streamPos = w_.pos();
     recordOffset = quint16(w_.pos() - headerPos_);
-    w_.u16(quint16(s.text.size()));
+    w_.u16(quint16(text.size()));
     w_.u8(flags);
     if (nRuns)
         w_.u16(quint16(nRuns));
-    if (!s.ext.isEmpty())
-        w_.u32(quint32(s.ext.size()));
+    if (!ext.isEmpty())
+        w_.u32(quint32(ext.size()));
 
     const int unit = wide ? 2 : 1;
-    QStringView rest = s.text;
+    QStringView rest = text;
     while (!rest.isEmpty()) {
         int fit = room() / unit;
         if (fit == 0) {
@@ -321,9 +330,8 @@ void SstWriter::add(const RichString& s, qsizetype& streamPos, quint16& recordOf
     for (int i = 0; i < nRuns; ++i) {
         if (room() < 4)
             newContinue();
-        w_.bytes(QByteArrayView(s.runs).sliced(4 * i, 4));
+        w_.bytes(runs.sliced(4 * i, 4));
     }
-    QByteArrayView ext = s.ext;
     while (!ext.isEmpty()) {
         if (room() == 0)
             newContinue();

@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -59,7 +60,7 @@ private:
 // the characters go on as 8- or 16-bit units.
 class ContinuedReader {
 public:
-    explicit ContinuedReader(std::vector<QByteArrayView> segments) : segs_(std::move(segments)) {}
+    explicit ContinuedReader(std::vector<QByteArrayView> segments);
 
     bool u8(quint8& v);
     bool u16(quint16& v);
@@ -73,6 +74,7 @@ public:
 private:
     bool ensureByte();  // moves to the next segment when the current one is used up
     std::vector<QByteArrayView> segs_;
+    std::vector<qint64> after_;  // bytes in the segments after each one
     size_t seg_ = 0;
     qsizetype pos_ = 0;
 };
@@ -97,12 +99,19 @@ bool readShortString(QByteArrayView data, qsizetype& pos, QString& out);
 // True when every character fits the 8-bit form (Latin-1).
 bool fitsLatin1(QStringView s);
 
-// Appends records to a growing stream.
+// Appends records to a growing stream. Writes go straight into a buffer
+// that grows by doubling; bytes() trims it to what was written.
 class RecordWriter {
 public:
-    QByteArray& bytes() { return out_; }
-    qsizetype pos() const { return out_.size(); }
-    void reserve(qsizetype n) { out_.reserve(n); }
+    QByteArray& bytes() {
+        out_.resize(len_);
+        return out_;
+    }
+    qsizetype pos() const { return len_; }
+    void reserve(qsizetype n) {
+        if (n > out_.size())
+            out_.resize(n);
+    }
 
     // Writes a header with a placeholder length; end() fills it in.
     void begin(quint16 id);
@@ -110,14 +119,16 @@ public:
     // A whole record at once.
     void record(quint16 id, QByteArrayView data);
 
-    void u8(quint8 v) { out_.append(char(v)); }
+    void u8(quint8 v) { *room(1) = char(v); }
     void u16(quint16 v) {
-        const char b[2] = {char(v & 0xFF), char(v >> 8)};
-        out_.append(b, 2);
+        char* p = room(2);
+        p[0] = char(v & 0xFF);
+        p[1] = char(v >> 8);
     }
     void u32(quint32 v) {
-        const char b[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
-        out_.append(b, 4);
+        char* p = room(4);
+        for (int i = 0; i < 4; ++i)
+            p[i] = char((v >> (8 * i)) & 0xFF);
     }
     void f64(double d) {
         quint64 bits;
@@ -125,7 +136,10 @@ public:
         u32(quint32(bits));
         u32(quint32(bits >> 32));
     }
-    void bytes(QByteArrayView b) { out_.append(b); }
+    void bytes(QByteArrayView b) {
+        if (!b.isEmpty())
+            std::memcpy(room(b.size()), b.data(), size_t(b.size()));
+    }
     // Characters only, in the given width (no length, no option byte).
     void chars(QStringView s, bool wide);
     // XLUnicodeString: 2-byte length, option byte, characters.
@@ -137,7 +151,16 @@ public:
     void patch32(qsizetype at, quint32 v);
 
 private:
+    // Makes room for n more bytes and returns where they go.
+    char* room(qsizetype n) {
+        if (len_ + n > out_.size())
+            out_.resize(std::max<qsizetype>(2 * out_.size(), len_ + n + 4096));
+        char* p = out_.data() + len_;
+        len_ += n;
+        return p;
+    }
     QByteArray out_;
+    qsizetype len_ = 0;
     qsizetype open_ = -1;
 };
 
@@ -151,7 +174,10 @@ public:
     void start(quint32 totalRefs, quint32 uniqueCount);
     // Returns the stream position where the string's header starts, and the
     // offset of that header from the start of its record (for EXTSST).
-    void add(const RichString& s, qsizetype& streamPos, quint16& recordOffset);
+    void add(QStringView text, QByteArrayView runs, QByteArrayView ext, qsizetype& streamPos, quint16& recordOffset);
+    void add(const RichString& s, qsizetype& streamPos, quint16& recordOffset) {
+        add(s.text, s.runs, s.ext, streamPos, recordOffset);
+    }
     void finish();
 
 private:

@@ -81,29 +81,29 @@ bool Sheet::isWorksheet() const {
     return d_->worksheet;
 }
 
-Cell Sheet::cell(int row, int column) const {
+namespace {
+
+// A cell as the interface shows it, from its slot (or none) and its XF.
+Cell makeCell(const detail::WorkbookData& book, const detail::SheetData& sh, const CellSlot* s, int row0, int col0) {
     Cell c;
-    c.date1904 = book_->date1904;
-    if (row < 1 || row > r::kMaxRows || column < 1 || column > r::kMaxColumns)
-        return c;
-    const CellSlot* s = d_->findCell(row - 1, column - 1);
-    const quint16 xf = s ? s->xf : d_->inheritedXf(row - 1, column - 1);
-    if (xf < book_->xfs.size()) {
-        const auto& x = book_->xfs[xf];
+    c.date1904 = book.date1904;
+    const quint16 xf = s ? s->xf : sh.inheritedXf(row0, col0);
+    if (xf < book.xfs.size()) {
+        const auto& x = book.xfs[xf];
         c.numberFormatId = biff::u16(x.data() + 2);
         c.alignment = HAlign(x[6] & 0x07);
     }
-    c.numberFormat = book_->formatString(c.numberFormatId);
+    c.numberFormat = book.formatString(c.numberFormatId);
     if (!s)
         return c;
     Kind kind = s->kind;
-    double number = s->number;
+    double number = kind == Kind::Number ? s->number : 0;
     quint8 flag = s->flag;
     const QString* text = nullptr;
     if (kind == Kind::Text) {
-        text = &book_->strings[s->index].text;
+        text = &book.strings[s->index];
     } else if (kind == Kind::Formula) {
-        const detail::Formula& f = d_->formulas[s->index];
+        const detail::Formula& f = sh.formulas[s->index];
         c.formula = true;
         kind = f.resultKind;
         number = f.number;
@@ -119,6 +119,18 @@ Cell Sheet::cell(int row, int column) const {
     case Kind::Error: c.type = CellType::Error; c.errorCode = flag; break;
     }
     return c;
+}
+
+}  // namespace
+
+Cell Sheet::cell(int row, int column) const {
+    if (row < 1 || row > r::kMaxRows || column < 1 || column > r::kMaxColumns) {
+        Cell c;
+        c.date1904 = book_->date1904;
+        c.numberFormat = u"General"_s;
+        return c;
+    }
+    return makeCell(*book_, *d_, d_->findCell(row - 1, column - 1), row - 1, column - 1);
 }
 
 int Sheet::lastRow() const {
@@ -143,7 +155,7 @@ void Sheet::forEachCell(const std::function<void(int, int, const Cell&)>& visit)
         for (const CellSlot& s : row.cells) {
             if (s.kind == Kind::Blank)
                 continue;
-            const Cell c = cell(row.row + 1, s.col + 1);
+            const Cell c = makeCell(*book_, *d_, &s, row.row, s.col);
             if (!c.isEmpty())
                 visit(row.row + 1, s.col + 1, c);
         }
@@ -220,10 +232,18 @@ namespace {
 
 // Gives the cell a format derived from the one it has (or inherits), with
 // `change` applied; equal derived formats are shared.
-Status deriveFormat(detail::WorkbookData& book, detail::SheetData& sh, int row, int col,
+// `changeKey` names the change (kind and value), so that a change made
+// again to a cell of the same format finds its derived format at once.
+Status deriveFormat(detail::WorkbookData& book, detail::SheetData& sh, int row, int col, quint32 changeKey,
                     const std::function<void(std::array<char, 20>&)>& change) {
-    const CellSlot* existing = sh.findCell(row, col);
+    CellSlot* existing = sh.findCell(row, col);
     const quint16 base = existing ? existing->xf : sh.inheritedXf(row, col);
+    const quint64 memoKey = (quint64(changeKey) << 16) | base;
+    if (auto it = book.derivedXfs.constFind(memoKey); it != book.derivedXfs.cend()) {
+        (existing ? *existing : sh.cellSlot(row, col, *it)).xf = *it;
+        sh.dirty = true;
+        return Ok{};
+    }
     std::array<char, 20> x = xfBytes(book, base);
     quint16 typeAndParent = biff::u16(x.data() + 4);
     if (typeAndParent & 0x0004) {
@@ -238,6 +258,7 @@ Status deriveFormat(detail::WorkbookData& book, detail::SheetData& sh, int row, 
     const auto xf = book.internXf(x);
     if (!xf)
         return Error{u"单元格格式的种类超过了.xls文件的上限（4050种），无法再添加"_s};
+    book.derivedXfs.insert(memoKey, *xf);
     sh.cellSlot(row, col, *xf).xf = *xf;
     sh.dirty = true;
     return Ok{};
@@ -251,7 +272,7 @@ Status Sheet::setNumberFormat(int row, int column, const QString& format) {
     if (format.isEmpty() || format.size() > 255)
         return Error{u"数字格式“%1”无效"_s.arg(format)};
     const int id = book_->formatId(format);
-    return deriveFormat(*book_, *d_, row - 1, column - 1, [id](std::array<char, 20>& x) {
+    return deriveFormat(*book_, *d_, row - 1, column - 1, (1u << 16) | quint32(id), [id](std::array<char, 20>& x) {
         x[2] = char(id & 0xFF);
         x[3] = char(id >> 8);
         x[9] = char(x[9] | 0x04);  // the number format is the cell's own
@@ -262,7 +283,7 @@ Status Sheet::setHorizontalAlignment(int row, int column, HAlign alignment) {
     if (auto e = checkCell(*d_, row, column))
         return *e;
     const int code = int(alignment);
-    return deriveFormat(*book_, *d_, row - 1, column - 1, [code](std::array<char, 20>& x) {
+    return deriveFormat(*book_, *d_, row - 1, column - 1, (2u << 16) | quint32(code), [code](std::array<char, 20>& x) {
         x[6] = char((x[6] & ~0x07) | code);
         x[9] = char(x[9] | 0x10);  // the alignment is the cell's own
     });

@@ -33,6 +33,10 @@ Workbook& Workbook::operator=(Workbook&&) noexcept = default;
 Workbook::~Workbook() = default;
 
 Result<Workbook> Workbook::fromWorkbookStream(QByteArrayView stream) {
+    return fromStream(stream.toByteArray());
+}
+
+Result<Workbook> Workbook::fromStream(const QByteArray& stream) {
     auto data = detail::readWorkbookStream(stream);
     if (!data)
         return data.error();
@@ -59,7 +63,7 @@ Result<Workbook> Workbook::open(QByteArrayView bytes) {
             return Error{u"不支持Excel 97以前的文件格式，请在Excel中另存为“Excel 97-2003工作簿（.xls）”后再试"_s};
         return notXls();
     }
-    auto book = fromWorkbookStream(*stream);
+    auto book = fromStream(*stream);
     if (!book)
         return book.error();
     // The stream itself is written anew on saving; keep the rest.

@@ -148,6 +148,7 @@ public:
 
 private:
     Workbook();
+    static Result<Workbook> fromStream(const QByteArray& stream);
     std::unique_ptr<detail::WorkbookData> d_;
 };
 

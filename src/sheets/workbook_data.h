@@ -25,12 +25,20 @@ struct RawRecord {
 enum class Kind : quint8 { Blank, Text, Number, Bool, Error, Formula };
 
 struct CellSlot {
-    quint16 col;      // 0-based
-    quint16 xf;
-    Kind kind;
-    quint8 flag;      // Bool: 0/1; Error: the error code
-    quint32 index;    // Text: string pool index; Formula: index into SheetData::formulas
-    double number;    // Number
+    quint16 col = 0;  // 0-based
+    quint16 xf = 0;
+    Kind kind = Kind::Blank;
+    quint8 flag = 0;  // Bool: 0/1; Error: the error code
+    union {
+        quint32 index;  // Text: string pool index; Formula: index into SheetData::formulas
+        double number = 0;  // Number
+    };
+    static CellSlot blank(int col, quint16 xf) {
+        CellSlot c;
+        c.col = quint16(col);
+        c.xf = xf;
+        return c;
+    }
 };
 
 // A formula cell: its record and the records that travel with it (a string
@@ -98,17 +106,32 @@ struct WorkbookData {
     qsizetype originalXfCount = 0;
     std::map<int, QString> formats;    // FORMAT records: id → format string
     std::vector<int> newFormats;       // ids added since opening, in order
-    std::vector<biff::RichString> strings;  // shared strings: those read first, new ones after
+    // Shared strings: those read first, new ones after. The formatting runs
+    // and phonetic blocks of the few strings that have them live apart.
+    std::vector<QString> strings;
+    std::map<quint32, std::pair<QByteArray, QByteArray>> richParts;  // index → (runs, phonetic block)
     qsizetype originalStringCount = 0;
-    QHash<QString, quint32> stringIndex;    // plain strings → index; built on first use
+    // Plain strings → their pool index, built on first use: an open-addressing
+    // table of pool indexes (a generic hash of QStrings costs several times
+    // more, and a large export interns hundreds of thousands of strings).
+    std::vector<std::pair<quint32, quint32>> stringTable;  // (hash, pool index)
+    size_t stringTableUsed = 0;
     bool stringIndexBuilt = false;
     QHash<QByteArray, quint16> xfIndex;      // cell XFs by their bytes; built on first use
+    QHash<quint64, quint16> derivedXfs;      // (base XF, change) → derived XF, for repeated changes
+    QString lastFormat;                      // the last format looked up, and its id
+    int lastFormatId = -1;
+    QByteArray source;                       // the stream read; unchanged sheets' bytes point into it
     std::vector<SheetData> sheets;
     int activeSheet = 0;
     bool date1904 = false;
 
     quint32 internString(const QString& text);
+    quint32 addString(biff::RichString&& s);  // as read: rich strings stay apart from equal plain ones
+    biff::RichString richString(quint32 index) const;
+    void indexString(quint32 poolIndex);
     int formatId(const QString& format);     // finds or adds a FORMAT
+    int findOrAddFormat(const QString& format);
     QString formatString(int id) const;
     // Finds or adds a cell XF equal to `xf`; nothing when the format's limit is reached.
     std::optional<quint16> internXf(const std::array<char, 20>& xf);

@@ -18,6 +18,8 @@ const RowData* SheetData::findRow(int r) const {
 }
 
 RowData& SheetData::row(int r) {
+    if (!rows.empty() && rows.back().row == r)
+        return rows.back();
     if (rows.empty() || rows.back().row < r) {
         rows.push_back(RowData{quint16(r), false, {}, {}});
         return rows.back();
@@ -44,13 +46,18 @@ const CellSlot* SheetData::findCell(int r, int c) const {
 CellSlot& SheetData::cellSlot(int r, int c, quint16 xfIfNew) {
     auto& cells = row(r).cells;
     if (cells.empty() || cells.back().col < c) {
-        cells.push_back(CellSlot{quint16(c), xfIfNew, Kind::Blank, 0, 0, 0});
+        if (cells.capacity() == 0 && rows.size() > 1) {
+            // A new row is mostly as wide as the one before it: room for as
+            // many cells spares regrowth and the unused half it leaves.
+            cells.reserve(std::max<size_t>(1, rows[rows.size() - 2].cells.size()));
+        }
+        cells.push_back(CellSlot::blank(c, xfIfNew));
         return cells.back();
     }
     auto it = std::lower_bound(cells.begin(), cells.end(), c, [](const CellSlot& a, int b) { return a.col < b; });
     if (it != cells.end() && it->col == c)
         return *it;
-    return *cells.insert(it, CellSlot{quint16(c), xfIfNew, Kind::Blank, 0, 0, 0});
+    return *cells.insert(it, CellSlot::blank(c, xfIfNew));
 }
 
 void SheetData::removeCell(int r, int c) {
@@ -74,22 +81,88 @@ quint16 SheetData::inheritedXf(int r, int c) const {
     return rec::kDefaultCellXf;
 }
 
+namespace {
+
+constexpr quint32 kNoString = 0xFFFFFFFF;
+
+quint32 hashString(QStringView s) {
+    quint64 h = 0x9E3779B97F4A7C15ull ^ quint64(s.size());
+    for (QChar c : s)
+        h = (h ^ c.unicode()) * 0x100000001B3ull;
+    return quint32(h ^ (h >> 32));
+}
+
+}  // namespace
+
+void WorkbookData::indexString(quint32 poolIndex) {
+    if ((stringTableUsed + 1) * 2 > stringTable.size()) {
+        std::vector<std::pair<quint32, quint32>> old(std::max<size_t>(64, stringTable.size() * 2), {0, kNoString});
+        old.swap(stringTable);
+        const size_t mask = stringTable.size() - 1;
+        for (const auto& e : old) {
+            if (e.second == kNoString)
+                continue;
+            size_t i = e.first & mask;
+            while (stringTable[i].second != kNoString)
+                i = (i + 1) & mask;
+            stringTable[i] = e;
+        }
+    }
+    const QString& text = strings[poolIndex];
+    const quint32 h = hashString(text);
+    const size_t mask = stringTable.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        auto& e = stringTable[i];
+        if (e.second == kNoString) {
+            e = {h, poolIndex};
+            ++stringTableUsed;
+            return;
+        }
+        if (e.first == h && strings[e.second] == text)
+            return;  // an equal string is indexed already; either serves
+    }
+}
+
 quint32 WorkbookData::internString(const QString& text) {
     if (!stringIndexBuilt) {
-        stringIndex.reserve(qsizetype(strings.size()));
         for (size_t i = 0; i < strings.size(); ++i) {
-            if (strings[i].runs.isEmpty() && strings[i].ext.isEmpty())
-                stringIndex.insert(strings[i].text, quint32(i));  // the last equal one wins; any is right
+            if (!richParts.count(quint32(i)))
+                indexString(quint32(i));
         }
         stringIndexBuilt = true;
     }
-    const auto it = stringIndex.constFind(text);
-    if (it != stringIndex.cend())
-        return *it;
+    if (!stringTable.empty()) {
+        const quint32 h = hashString(text);
+        const size_t mask = stringTable.size() - 1;
+        for (size_t i = h & mask; stringTable[i].second != kNoString; i = (i + 1) & mask) {
+            const auto& e = stringTable[i];
+            if (e.first == h && strings[e.second] == text)
+                return e.second;
+        }
+    }
     const quint32 index = quint32(strings.size());
-    strings.push_back(biff::RichString{text, {}, {}});
-    stringIndex.insert(text, index);
+    strings.push_back(text);
+    indexString(index);
     return index;
+}
+
+quint32 WorkbookData::addString(biff::RichString&& s) {
+    const quint32 index = quint32(strings.size());
+    if (!s.runs.isEmpty() || !s.ext.isEmpty())
+        richParts[index] = {std::move(s.runs), std::move(s.ext)};
+    strings.push_back(std::move(s.text));
+    if (stringIndexBuilt && !richParts.count(index))
+        indexString(index);
+    return index;
+}
+
+biff::RichString WorkbookData::richString(quint32 index) const {
+    biff::RichString s{strings[index], {}, {}};
+    if (auto it = richParts.find(index); it != richParts.end()) {
+        s.runs = it->second.first;
+        s.ext = it->second.second;
+    }
+    return s;
 }
 
 QString WorkbookData::formatString(int id) const {
@@ -100,6 +173,14 @@ QString WorkbookData::formatString(int id) const {
 }
 
 int WorkbookData::formatId(const QString& format) {
+    if (lastFormatId >= 0 && format == lastFormat)
+        return lastFormatId;
+    lastFormat = format;
+    lastFormatId = findOrAddFormat(format);
+    return lastFormatId;
+}
+
+int WorkbookData::findOrAddFormat(const QString& format) {
     for (const auto& [id, s] : formats) {
         if (s == format)
             return id;

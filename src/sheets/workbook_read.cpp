@@ -46,15 +46,17 @@ bool readSst(biff::RecordReader& rr, QByteArrayView first, WorkbookData& book) {
         biff::RichString s;
         if (!biff::readRichString(in, s))
             return false;
-        book.strings.push_back(std::move(s));
+        book.addString(std::move(s));
     }
     return true;
 }
 
 }  // namespace
 
-Result<std::unique_ptr<WorkbookData>> readWorkbookStream(QByteArrayView stream) {
+Result<std::unique_ptr<WorkbookData>> readWorkbookStream(const QByteArray& source) {
     auto book = std::make_unique<WorkbookData>();
+    book->source = source;
+    const QByteArrayView stream = book->source;
     biff::RecordReader rr(stream);
     biff::Record rec;
     if (!rr.next(rec))
@@ -173,7 +175,9 @@ Result<std::unique_ptr<WorkbookData>> readWorkbookStream(QByteArrayView stream) 
         sh.state = bound[i].state;
         sh.type = bound[i].type;
         sh.originalOffset = bound[i].pos;
-        sh.raw = stream.sliced(bound[i].pos, ends[i] - bound[i].pos).toByteArray();
+        // Points into the kept stream rather than copying it: a large sheet
+        // is not held twice.
+        sh.raw = QByteArray::fromRawData(book->source.constData() + bound[i].pos, ends[i] - bound[i].pos);
         const quint16 dt = u16(sh.raw.constData() + 4 + 2);
         sh.worksheet = bound[i].type == 0 && dt == r::kDtWorksheet;
         if (sh.worksheet) {
@@ -224,6 +228,9 @@ private:
                 RowData& row = sh_.row(u16(p));
                 row.hasRecord = true;
                 std::copy_n(p, r::kRowSize, row.record.begin());
+                const int span = u16(p + 4) - u16(p + 2);
+                if (row.cells.empty() && span > 0)
+                    row.cells.reserve(size_t(std::min(span, r::kMaxColumns)));
             }
             return Ok{};
         case r::kColInfo:
@@ -231,6 +238,14 @@ private:
                 const int first = u16(p), last = std::min<int>(u16(p + 2), r::kMaxColumns - 1);
                 for (int c = first; c <= last; ++c)
                     sh_.cols[c] = ColumnInfo{true, u16(p + 4), u16(p + 6), u16(p + 8), quint16(n >= 12 ? u16(p + 10) : 0)};
+            }
+            return Ok{};
+        case r::kDimensions:
+            // Room for the rows up front: the row list is filled in order.
+            if (n >= 8 && sh_.rows.empty()) {
+                const quint32 first = u32(p), last = u32(p + 4);
+                if (last > first && last <= quint32(r::kMaxRows))
+                    sh_.rows.reserve(last - first);
             }
             return Ok{};
         case r::kDefColWidth:
@@ -268,7 +283,9 @@ private:
                 if (col >= r::kMaxColumns)
                     break;
                 CellSlot& c = sh_.cellSlot(u16(p), col, u16(p + 4 + 6 * i));
-                c = CellSlot{quint16(col), u16(p + 4 + 6 * i), Kind::Number, 0, 0, decodeRk(u32(p + 6 + 6 * i))};
+                c = CellSlot::blank(col, u16(p + 4 + 6 * i));
+                c.kind = Kind::Number;
+                c.number = decodeRk(u32(p + 6 + 6 * i));
             }
             return Ok{};
         case r::kMulBlank:
@@ -277,7 +294,7 @@ private:
                 if (col >= r::kMaxColumns)
                     break;
                 CellSlot& c = sh_.cellSlot(u16(p), col, 0);
-                c = CellSlot{quint16(col), u16(p + 4 + 2 * i), Kind::Blank, 0, 0, 0};
+                c = CellSlot::blank(col, u16(p + 4 + 2 * i));
             }
             return Ok{};
         case r::kLabelSst: {
@@ -306,13 +323,7 @@ private:
                 if (pos + 4 * runs <= n)
                     s.runs = rec.data.sliced(pos, 4 * runs).toByteArray();
             }
-            quint32 index;
-            if (s.runs.isEmpty()) {
-                index = book_.internString(s.text);
-            } else {
-                index = quint32(book_.strings.size());
-                book_.strings.push_back(std::move(s));
-            }
+            const quint32 index = s.runs.isEmpty() ? book_.internString(s.text) : book_.addString(std::move(s));
             if (CellSlot* c = put(p, Kind::Text))
                 c->index = index;
             return Ok{};
@@ -331,7 +342,8 @@ private:
         if (col >= r::kMaxColumns)
             return nullptr;
         CellSlot& c = sh_.cellSlot(u16(p), col, u16(p + 4));
-        c = CellSlot{quint16(col), u16(p + 4), kind, 0, 0, 0};
+        c = CellSlot::blank(col, u16(p + 4));
+        c.kind = kind;
         return &c;
     }
 

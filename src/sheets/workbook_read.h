@@ -11,7 +11,9 @@
 
 namespace sheets::detail {
 
-Result<std::unique_ptr<WorkbookData>> readWorkbookStream(QByteArrayView stream);
+// Keeps `stream` (shared, not copied): the sheets that are not changed are
+// written back from it.
+Result<std::unique_ptr<WorkbookData>> readWorkbookStream(const QByteArray& stream);
 
 // Parses one worksheet substream (from its BOF to its EOF) into `sheet`.
 Status readWorksheet(WorkbookData& book, SheetData& sheet);

@@ -20,7 +20,7 @@ constexpr quint32 kUnmapped = 0xFFFFFFFF;
 // of the changed sheets, so that a workbook exported again and again does
 // not grow with every export; what does not fit there is appended.
 struct SstPlan {
-    std::vector<const biff::RichString*> entries;
+    std::vector<quint32> entries;  // string pool indexes, in table order
     std::vector<quint32> map;  // string pool index → table index, for changed sheets
     quint32 totalRefs = 0;
 };
@@ -40,7 +40,7 @@ SstPlan planSst(const WorkbookData& book) {
     }
     plan.entries.reserve(book.strings.size());
     for (size_t i = 0; i < original; ++i)
-        plan.entries.push_back(&book.strings[i]);
+        plan.entries.push_back(quint32(i));
     plan.map.assign(book.strings.size(), kUnmapped);
 
     auto forEachText = [&](auto fn) {
@@ -72,18 +72,18 @@ SstPlan planSst(const WorkbookData& book) {
             ++nextFree;
         if (nextFree < original) {
             plan.map[p] = quint32(nextFree);
-            plan.entries[nextFree] = &book.strings[p];
+            plan.entries[nextFree] = p;
             used[nextFree] = true;
         } else {
             plan.map[p] = quint32(plan.entries.size());
-            plan.entries.push_back(&book.strings[p]);
+            plan.entries.push_back(p);
         }
     });
     return plan;
 }
 
 // SST and EXTSST.
-void writeSst(biff::RecordWriter& w, const SstPlan& plan) {
+void writeSst(biff::RecordWriter& w, const WorkbookData& book, const SstPlan& plan) {
     const int count = int(plan.entries.size());
     // At most 128 buckets, at least 8 strings in each, as the spreadsheet writes them.
     const int perBucket = std::max(8, (count + 127) / 128);
@@ -93,7 +93,11 @@ void writeSst(biff::RecordWriter& w, const SstPlan& plan) {
     for (int i = 0; i < count; ++i) {
         qsizetype pos;
         quint16 offset;
-        sst.add(*plan.entries[size_t(i)], pos, offset);
+        const quint32 p = plan.entries[size_t(i)];
+        if (book.richParts.count(p))
+            sst.add(book.richString(p), pos, offset);
+        else
+            sst.add(book.strings[p], {}, {}, pos, offset);
         if (i % perBucket == 0)
             buckets.push_back({quint32(pos), offset});
     }
@@ -106,10 +110,26 @@ void writeSst(biff::RecordWriter& w, const SstPlan& plan) {
 Result<QByteArray> writeWorkbookStream(const WorkbookData& book) {
     const SstPlan plan = planSst(book);
     biff::RecordWriter w;
-    qsizetype estimate = 0;
-    for (const SheetData& sh : book.sheets)
-        estimate += sh.dirty ? 0 : sh.raw.size();
-    w.reserve(estimate + 64 * 1024);
+    // Room for the whole stream at once, so that a large one is neither
+    // copied while it grows nor left with unused capacity.
+    qsizetype estimate = 64 * 1024;
+    for (const RawRecord& g : book.globals)
+        estimate += 4 + g.data.size();
+    for (quint32 p : plan.entries)
+        estimate += 3 + 2 * book.strings[p].size();
+    for (const auto& [index, parts] : book.richParts)
+        estimate += 6 + parts.first.size() + parts.second.size();
+    estimate += estimate / 8192 * 5;  // CONTINUE headers and option bytes
+    for (const SheetData& sh : book.sheets) {
+        estimate += sh.raw.size();
+        if (!sh.dirty)
+            continue;
+        for (const RowData& row : sh.rows)
+            estimate += 20 + 2 + 18 * qsizetype(row.cells.size());
+        for (const Formula& f : sh.formulas)
+            estimate += 4 + f.record.size() + 8 * qsizetype(f.trailing.size()) + 2 * f.text.size();
+    }
+    w.reserve(estimate);
 
     // Where new FORMATs and XFs go: after the last of their kind.
     qsizetype lastFormat = -1, firstXf = -1, lastXf = -1;
@@ -154,14 +174,14 @@ Result<QByteArray> writeWorkbookStream(const WorkbookData& book) {
         }
         case r::kSst:
             if (!sstWritten)
-                writeSst(w, plan);
+                writeSst(w, book, plan);
             sstWritten = true;
             continue;
         case r::kExtSst:
             continue;
         case r::kEof:
             if (!sstWritten)
-                writeSst(w, plan);
+                writeSst(w, book, plan);
             sstWritten = true;
             break;
         default:

@@ -208,7 +208,7 @@ void TestBiff::sstRichStringKeepsRuns() {
     QVERIFY(stream.ok());
     auto again = detail::readWorkbookStream(stream.value());
     QVERIFY(again.ok());
-    const auto& s = again.value()->strings.at(0);
+    const biff::RichString s = again.value()->richString(0);
     QCOMPARE(s.text, u"xyz"_s);
     QCOMPARE(s.runs.toHex(), QByteArray("01000500"));
     QCOMPARE(s.ext.toHex(), QByteArray("010203040506"));

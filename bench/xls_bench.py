@@ -1,0 +1,60 @@
+#!/usr/bin/python3
+"""The python3-xlwt / python3-xlrd side of the .xls benchmark: the same 65,000
+rows as bench/xls_bench.cpp, written with xlwt or read with xlrd.
+
+usage: xls_bench.py write|read FILE     prints "seconds <n>"
+"""
+import datetime
+import sys
+import time
+
+ROWS = 65000
+
+
+def data():
+    words = "语文数学英语物理化学生物历史地理政治音乐美术科学自然故事童话诗歌小说散文字典"
+    titles = ["《" + words[(i * 7) % 36:(i * 7) % 36 + 2 + i % 5] + "第%d册》" % (i % 12 + 1) for i in range(200)]
+    owners = ["图书室%d号柜" % (i + 1) for i in range(50)]
+    surnames = "王 李 张 刘 陈 杨 黄 赵 吴 周 徐 孙 马 朱 胡 郭 何 高 林 罗".split()
+    given = "伟 芳 娜 敏 静 丽 强 磊 军 洋 勇 艳 杰 娟 涛 明 超 秀英 华 平".split()
+    addresses = ["青禾镇%d村%d组" % (i % 17 + 1, i % 9 + 1) for i in range(100)]
+    return titles, owners, surnames, given, addresses
+
+
+def write(path):
+    import xlwt
+    titles, owners, surnames, given, addresses = data()
+    start = time.perf_counter()
+    wb = xlwt.Workbook(encoding="utf-8")
+    ws = wb.add_sheet("Sheet1")
+    date_style = xlwt.easyxf(num_format_str="yyyy-m-d")
+    base = datetime.date(2015, 1, 1)
+    for i in range(ROWS):
+        ws.write(i, 0, i + 1)
+        ws.write(i, 1, "978711%07d" % i)
+        ws.write(i, 2, titles[i % 200])
+        ws.write(i, 3, 10 + (i % 500) / 10.0)
+        ws.write(i, 4, owners[i % 50])
+        ws.write(i, 5, base + datetime.timedelta(days=i % 2000), date_style)
+        ws.write(i, 6, str(10000 + i % 90000))
+        ws.write(i, 7, surnames[i % 20] + given[(i // 20) % 20])
+        ws.write(i, 8, addresses[i % 100])
+    wb.save(path)
+    print("seconds %f" % (time.perf_counter() - start))
+
+
+def read(path):
+    import xlrd
+    start = time.perf_counter()
+    book = xlrd.open_workbook(path)
+    cells = 0
+    for sh in book.sheets():
+        for r in range(sh.nrows):
+            for v in sh.row_values(r):
+                cells += v != ""
+    print("seconds %f" % (time.perf_counter() - start))
+    print("cells %d" % cells)
+
+
+if __name__ == "__main__":
+    {"write": write, "read": read}[sys.argv[1]](sys.argv[2])
