@@ -206,6 +206,13 @@ std::unique_ptr<Connection> Connection::open(const QString& path, const QString&
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 2000);
+    // A write-ahead log with full syncs: every lend and return is on disk
+    // when it returns, at a third of the syncs of a rollback journal. Set
+    // only once the key has proved right, so a refused file stays untouched.
+    rc = sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        return refuse(rc);
+    }
     return std::unique_ptr<Connection>(new Connection(db, path));
 }
 

@@ -35,7 +35,8 @@ void DataControl::clear()
     statement_.reset();
     columns_.clear();
     dateColumns_.clear();
-    rows_.clear();
+    cells_.clear();
+    rows_ = 0;
     colors_.clear();
     endResetModel();
 }
@@ -46,7 +47,8 @@ void DataControl::Refresh()
     statement_.reset();
     columns_.clear();
     dateColumns_.clear();
-    rows_.clear();
+    cells_.clear();
+    rows_ = 0;
     colors_.clear();
     try {
         if (db_ && !sql_.isEmpty()) {
@@ -66,44 +68,70 @@ void DataControl::Refresh()
     // The first screen is read at once so that a failing query reports here,
     // where the caller can tell the user, rather than while painting.
     try {
-        rows_ = readRows(kBatch);
+        rows_ = readRows(kBatch, cells_);
     } catch (...) {
         statement_.reset();
-        rows_.clear();
+        cells_.clear();
+        rows_ = 0;
         endResetModel();
         throw;
     }
     endResetModel();
 }
 
-QList<QStringList> DataControl::readRows(int count)
+// A stored date "2015-06-14" shows as 2015-6-14. Lists show one in every
+// row, so the common form is rewritten in place without a QDate.
+static QString shownFromStored(const QString& stored)
 {
-    QList<QStringList> batch;
-    while (statement_ && batch.size() < count) {
+    const auto isDigit = [&](int i) { return stored[i] >= u'0' && stored[i] <= u'9'; };
+    if (stored.size() >= 10 && stored[4] == u'-' && stored[7] == u'-' && isDigit(0) && isDigit(1) && isDigit(2)
+        && isDigit(3) && isDigit(5) && isDigit(6) && isDigit(8) && isDigit(9) && stored[0] != u'0'
+        && (stored.size() == 10 || stored[10] == u' ' || stored[10] == u'T')) {
+        const int month = (stored[5].unicode() - u'0') * 10 + (stored[6].unicode() - u'0');
+        const int day = (stored[8].unicode() - u'0') * 10 + (stored[9].unicode() - u'0');
+        if (QDate::isValid((stored[0].unicode() - u'0') * 1000 + (stored[1].unicode() - u'0') * 100
+                               + (stored[2].unicode() - u'0') * 10 + (stored[3].unicode() - u'0'),
+                           month, day)) {
+            QString shown;
+            shown.reserve(10);
+            shown.append(QStringView(stored).left(5));
+            shown.append(QStringView(stored).mid(stored[5] == u'0' ? 6 : 5, stored[5] == u'0' ? 1 : 2));
+            shown.append(u'-');
+            shown.append(QStringView(stored).mid(stored[8] == u'0' ? 9 : 8, stored[8] == u'0' ? 1 : 2));
+            return shown;
+        }
+    }
+    return shownDate(parseStoredDate(stored));
+}
+
+int DataControl::readRows(int count, QList<QString>& into)
+{
+    const int columns = int(columns_.size());
+    int read = 0;
+    while (statement_ && read < count) {
         Statement& statement = *statement_;
         if (!statement.step()) {
             statement_.reset();
             break;
         }
-        QStringList row;
-        row.reserve(columns_.size());
-        for (int c = 0; c < columns_.size(); ++c) {
+        for (int c = 0; c < columns; ++c) {
             if (dateColumns_[c] && !statement.isNull(c)) {
-                row << shownDate(parseStoredDate(statement.text(c)));
+                into << shownFromStored(statement.text(c));
             } else {
-                row << statement.text(c);
+                into << statement.text(c);
             }
         }
-        batch << row;
+        ++read;
     }
-    return batch;
+    return read;
 }
 
 void DataControl::fetch(int count)
 {
-    QList<QStringList> batch;
+    QList<QString> batch;
+    int read = 0;
     try {
-        batch = readRows(count);
+        read = readRows(count, batch);
     } catch (const DbError& error) {
         // Called from the view's painting: nothing may throw here. A write
         // that rolled back under an open list ends that list; the next
@@ -111,12 +139,12 @@ void DataControl::fetch(int count)
         qWarning("data control: fetch stopped: %s", error.what());
         statement_.reset();
     }
-    if (batch.isEmpty()) {
+    if (read == 0) {
         return;
     }
-    const int first = int(rows_.size());
-    beginInsertRows({}, first, first + int(batch.size()) - 1);
-    rows_ << batch;
+    beginInsertRows({}, rows_, rows_ + read - 1);
+    cells_ << batch;
+    rows_ += read;
     endInsertRows();
 }
 
@@ -125,15 +153,15 @@ QString DataControl::text(int row, int column)
     if (!ensureFetched(row) || column < 0 || column >= columns_.size()) {
         return {};
     }
-    return rows_[row][column];
+    return cells_[qsizetype(row) * columns_.size() + column];
 }
 
 bool DataControl::ensureFetched(int row)
 {
-    while (row >= rows_.size() && statement_) {
-        fetch(qMax(kBatch, row + 1 - int(rows_.size())));
+    while (row >= rows_ && statement_) {
+        fetch(qMax(kBatch, row + 1 - rows_));
     }
-    return row >= 0 && row < rows_.size();
+    return row >= 0 && row < rows_;
 }
 
 void DataControl::fetchAll()
@@ -157,7 +185,7 @@ QColor DataControl::cellColor(int row, int column) const
 
 int DataControl::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(rows_.size());
+    return parent.isValid() ? 0 : rows_;
 }
 
 int DataControl::columnCount(const QModelIndex& parent) const
@@ -167,13 +195,13 @@ int DataControl::columnCount(const QModelIndex& parent) const
 
 QVariant DataControl::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= rows_.size() || index.column() >= columns_.size()) {
+    if (!index.isValid() || index.row() >= rows_ || index.column() >= columns_.size()) {
         return {};
     }
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return rows_[index.row()][index.column()];
+        return cells_[qsizetype(index.row()) * columns_.size() + index.column()];
     case Qt::BackgroundRole: {
         const auto it = colors_.constFind(cellKey(index.row(), index.column()));
         return it == colors_.constEnd() ? QVariant() : QVariant(QBrush(*it));

@@ -58,7 +58,7 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
 private:
-    QList<QStringList> readRows(int count);  // throws DbError
+    int readRows(int count, QList<QString>& into);  // appends cells; throws DbError
     void fetch(int count);                   // never throws; a failed step ends the fetch
 
     Connection* db_ = nullptr;
@@ -67,7 +67,8 @@ private:
     std::optional<Statement> statement_;
     QStringList columns_;
     QList<bool> dateColumns_;
-    QList<QStringList> rows_;
+    QList<QString> cells_;  // row after row, columnCount() cells each
+    int rows_ = 0;
     QHash<quint64, QColor> colors_;
 };
 
