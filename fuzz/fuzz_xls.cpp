@@ -2,6 +2,7 @@
 // never a crash, a hang, a leak or undefined behaviour. Built and run by
 // scripts/fuzz-xls, not by the normal build.
 #include "sheets/cfb.h"
+#include "sheets/workbook.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -60,12 +61,59 @@ void checkRoundTrip(const sheets::CompoundFile& cf)
         die("our own output reads back different");
 }
 
+// A Workbook stream through the workbook reader: every cell, format and
+// width looked at as xlsdump does; a workbook we accept must take a change,
+// write, and read back with as many sheets.
+void checkWorkbook(QByteArrayView stream)
+{
+    auto book = sheets::Workbook::fromWorkbookStream(stream);
+    if (!book.ok()) {
+        if (book.error().message.isEmpty())
+            die("a workbook error without a message");
+        return;
+    }
+    sheets::Workbook& wb = book.value();
+    qsizetype seen = 0;
+    for (int i = 0; i < wb.sheetCount(); ++i) {
+        const sheets::Sheet s = wb.sheet(i);
+        seen += s.name().size();
+        s.forEachCell([&](int row, int col, const sheets::Cell& c) {
+            seen += sheets::cellName(row, col).size() + c.text().size() + c.numberFormat.size() + int(c.alignment);
+            if (c.isDate())
+                seen += c.date().has_value();
+        });
+        for (const sheets::ColumnWidth& w : s.columnWidths())
+            seen += w.column;
+        seen += s.lastRow() + s.lastColumn();
+    }
+    (void)seen;
+    sheets::Sheet s = wb.activeSheet();
+    if (s.isWorksheet()) {
+        (void)s.clearContents(1, 1, 5000, 52);
+        (void)s.setText(1, 1, u"标题"_s);
+        (void)s.setHorizontalAlignment(1, 1, sheets::HAlign::Left);
+        (void)s.setNumberFormat(2, 2, u"yyyy-m-d"_s);
+        (void)s.setNumber(2, 2, 42169);
+        (void)s.setColumnWidth(1, 17);
+    }
+    const auto written = wb.workbookStream();
+    if (!written.ok())
+        return;  // refused with a message, never a damaged file
+    const auto again = sheets::Workbook::fromWorkbookStream(written.value());
+    if (!again.ok())
+        die("our own workbook output does not read back");
+    if (again.value().sheetCount() != wb.sheetCount())
+        die("our own workbook output reads back with other sheets");
+}
+
 }  // namespace
 
-// One input through every reader layer. The workbook reader joins here once
-// it reads the "Workbook" stream.
+// One input through every reader layer: as a compound file, its Workbook
+// stream through the workbook reader; and the bytes themselves as a bare
+// Workbook stream, which lets mutations reach the records directly.
 void fuzzOne(const uint8_t* data, size_t size)
 {
+    checkWorkbook(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
     const auto cf = sheets::CompoundFile::read(
         QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
     if (!cf.ok()) {
@@ -74,9 +122,8 @@ void fuzzOne(const uint8_t* data, size_t size)
         return;
     }
     checkRoundTrip(cf.value());
-    if (const QByteArray* workbook = cf.value().stream(u"Workbook"_s)) {
-        (void)workbook;
-    }
+    if (const QByteArray* workbook = cf.value().stream(u"Workbook"_s))
+        checkWorkbook(*workbook);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
