@@ -18,6 +18,8 @@
 
 #include "sheets/result.h"
 
+class QIODevice;
+
 namespace sheets {
 
 class CompoundFile {
@@ -48,6 +50,9 @@ public:
     // than 31 UTF-16 units or holds one of / \ : !, two siblings whose names
     // compare equal, a CLSID that is not 16 bytes, a stream over 2 GB.
     Result<QByteArray> write() const;
+    // The same file written to a device, without holding all of it in
+    // memory: the streams go from their entries to the device.
+    Status write(QIODevice& device) const;
 
     // Top-level streams, looked up by name case-insensitively as the format
     // prescribes. Returns nullptr when absent or when the entry is a storage.

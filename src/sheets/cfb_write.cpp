@@ -8,6 +8,7 @@
 #include "sheets/cfb.h"
 #include "sheets/cfb_format.h"
 
+#include <QIODevice>
 #include <QtEndian>
 
 #include <algorithm>
@@ -49,7 +50,11 @@ struct Node {
 class Writer {
 public:
     explicit Writer(const Entry& root) : root_(root) {}
-    Result<QByteArray> run();
+    // Returns the whole file; or, given a device, writes it there and
+    // returns an empty array: then the regular streams, the last region of
+    // the file, go straight from their entries to the device and the buffer
+    // holds only what comes before them.
+    Result<QByteArray> run(QIODevice* device = nullptr);
 
 private:
     bool flatten();
@@ -202,7 +207,7 @@ void Writer::writeDirectoryEntry(char* p, const Node& n) const
     put64(p + dirent::streamSize, quint64(n.size));
 }
 
-Result<QByteArray> Writer::run()
+Result<QByteArray> Writer::run(QIODevice* device)
 {
     if (!flatten())
         return *error_;
@@ -251,7 +256,8 @@ Result<QByteArray> Writer::run()
     root.start = L.miniSectors > 0 ? quint32(L.miniStreamStart()) : kEndOfChain;
     root.size = L.miniSectors * kMiniSectorSize;
 
-    QByteArray out(kHeaderSize + L.total() * kSector, Qt::Uninitialized);
+    const qint64 bufferSectors = device ? L.streamsStart() : L.total();
+    QByteArray out(kHeaderSize + bufferSectors * kSector, Qt::Uninitialized);
     char* base = out.data();
     auto sector = [&](qint64 s) { return base + kHeaderSize + s * kSector; };
 
@@ -316,12 +322,27 @@ Result<QByteArray> Writer::run()
         } else {
             const qint64 count = ceilDiv(n.size, kSector);
             chainFat(fat, n.start, count);
+            if (device)
+                continue;
             char* p = sector(n.start);
             std::memcpy(p, data.constData(), size_t(n.size));
             std::memset(p + n.size, 0, size_t(count * kSector - n.size));
         }
     }
-    return out;
+    if (!device)
+        return out;
+    // Streams were given their sectors in entry order, one after another.
+    const QByteArray padding(kSector, '\0');
+    bool ok = device->write(out) == out.size();
+    for (const Node& n : nodes_) {
+        if (!ok || n.isRoot || n.entry->isStorage || n.size == 0 || n.inMini)
+            continue;
+        const qint64 tail = ceilDiv(n.size, kSector) * kSector - n.size;
+        ok = device->write(n.entry->data) == n.size && device->write(padding.constData(), tail) == tail;
+    }
+    if (!ok)
+        return Error{u"写入文件失败：%1"_s.arg(device->errorString())};
+    return QByteArray();
 }
 
 void Writer::writeHeader(char* p) const
@@ -341,6 +362,14 @@ void Writer::writeHeader(char* p) const
 Result<QByteArray> CompoundFile::write() const
 {
     return Writer(root_).run();
+}
+
+Status CompoundFile::write(QIODevice& device) const
+{
+    auto done = Writer(root_).run(&device);
+    if (!done)
+        return done.error();
+    return Ok{};
 }
 
 }  // namespace sheets

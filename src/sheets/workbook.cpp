@@ -130,7 +130,7 @@ Result<QByteArray> Workbook::workbookStream() const {
     return detail::writeWorkbookStream(*d_);
 }
 
-Result<QByteArray> Workbook::toBytes() const {
+Result<CompoundFile> Workbook::container() const {
     auto stream = workbookStream();
     if (!stream)
         return stream.error();
@@ -139,29 +139,34 @@ Result<QByteArray> Workbook::toBytes() const {
         s.append(QByteArray(kMinWorkbookStream - s.size(), '\0'));
     CompoundFile container = d_->container;
     container.setStream(u"Workbook"_s, std::move(s));
-    return container.write();
+    return container;
+}
+
+Result<QByteArray> Workbook::toBytes() const {
+    auto c = container();
+    if (!c)
+        return c.error();
+    return c.value().write();
 }
 
 Status Workbook::write(QIODevice& device) const {
-    auto bytes = toBytes();
-    if (!bytes)
-        return bytes.error();
-    if (device.write(bytes.value()) != bytes.value().size())
-        return Error{u"写入文件失败：%1"_s.arg(device.errorString())};
-    return Ok{};
+    // Straight to the device: a large workbook is not held twice in memory.
+    auto c = container();
+    if (!c)
+        return c.error();
+    return c.value().write(device);
 }
 
 Status Workbook::save(const QString& path) const {
-    auto bytes = toBytes();
-    if (!bytes)
-        return bytes.error();
+    auto c = container();
+    if (!c)
+        return c.error();
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return Error{u"无法保存文件“%1”：%2"_s.arg(path, f.errorString())};
-    if (f.write(bytes.value()) != bytes.value().size()) {
-        const QString why = f.errorString();
+    if (Status st = c.value().write(f); !st) {
         f.cancelWriting();
-        return Error{u"无法保存文件“%1”：%2"_s.arg(path, why)};
+        return Error{u"无法保存文件“%1”：%2"_s.arg(path, st.error().message)};
     }
     if (!f.commit())
         return Error{u"无法保存文件“%1”（文件可能正被其他程序打开）：%2"_s.arg(path, f.errorString())};

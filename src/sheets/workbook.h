@@ -20,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+#include "sheets/cfb.h"
 #include "sheets/result.h"
 
 class QIODevice;
@@ -149,6 +150,8 @@ public:
 private:
     Workbook();
     static Result<Workbook> fromStream(const QByteArray& stream);
+    // The compound file to write: the one read, with our Workbook stream.
+    Result<CompoundFile> container() const;
     std::unique_ptr<detail::WorkbookData> d_;
 };
 

@@ -95,7 +95,7 @@ quint32 hashString(QStringView s) {
 }  // namespace
 
 void WorkbookData::indexString(quint32 poolIndex) {
-    if ((stringTableUsed + 1) * 2 > stringTable.size()) {
+    if ((stringTableUsed + 1) * 4 > stringTable.size() * 3) {  // at most three quarters full
         std::vector<std::pair<quint32, quint32>> old(std::max<size_t>(64, stringTable.size() * 2), {0, kNoString});
         old.swap(stringTable);
         const size_t mask = stringTable.size() - 1;

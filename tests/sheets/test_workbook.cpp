@@ -77,6 +77,7 @@ private slots:
     void readsDateSystemAndActiveSheet();
     void formulaResults();
     void clearingSharedFormulaAnchor();
+    void writeToDeviceMatchesBytes();
     void saveReplacesFileWhole();
     void saveFailureIsReported();
 };
@@ -557,6 +558,23 @@ void TestWorkbook::clearingSharedFormulaAnchor() {
     QCOMPARE(again.sheet(0).cell(3, 2).text(), u"3"_s);
     for (const auto& r : testutil::records(streamOf(again)))
         QVERIFY(r.first != rec::kShrFmla && r.first != rec::kFormula);
+}
+
+void TestWorkbook::writeToDeviceMatchesBytes() {
+    // Large enough for the regular streams of the compound file, with a
+    // second stream beside the workbook.
+    Workbook book = Workbook::createEmpty();
+    for (int r = 1; r <= 3000; ++r)
+        QVERIFY(book.sheet(0).setText(r, 1, u"第%1行"_s.arg(r)).ok());
+    CompoundFile cf;
+    cf.setStream(u"Workbook"_s, streamOf(book));
+    cf.setStream(u"\u0005SummaryInformation"_s, QByteArray(5000, 'x'));
+    auto opened = Workbook::open(cf.write().value());
+    QVERIFY(opened.ok());
+    QBuffer device;
+    QVERIFY(device.open(QIODevice::WriteOnly));
+    QVERIFY(opened.value().write(device).ok());
+    QCOMPARE(device.data(), opened.value().toBytes().value());
 }
 
 void TestWorkbook::saveReplacesFileWhole() {
