@@ -235,8 +235,7 @@ bool TestPeers::libreOfficeToXls(const QStringList& files, const QString& outDir
 
 void TestPeers::initTestCase() {
     QVERIFY(dir_.isValid());
-    if (run(kPython, {u"-c"_s, u"import xlrd, xlwt"_s}).isNull() && !QFile::exists(kPython))
-        QFAIL("peer missing: /usr/bin/python3 with python3-xlrd and python3-xlwt (scripts/install-deps)");
+    QVERIFY2(QFile::exists(kPython), "peer missing: /usr/bin/python3 (scripts/install-deps)");
     QVERIFY2(QProcess::execute(kPython, {u"-c"_s, u"import xlrd, xlwt"_s}) == 0,
              "peer missing: python3-xlrd and python3-xlwt (scripts/install-deps)");
     QVERIFY2(!QStandardPaths::findExecutable(u"ssconvert"_s).isEmpty(), "peer missing: ssconvert (gnumeric)");
