@@ -84,7 +84,10 @@ struct SheetData {
     std::optional<quint16> standardWidth;  // STANDARDWIDTH, 1/256 character
     quint16 defaultRowHeight = 0x00FF;
 
-    std::vector<bool> sstRefs;  // shared strings its records refer to, as read
+    // The shared strings its records refer to, as read: sorted, each once.
+    // A list rather than a bitmap over the table, so that memory follows the
+    // sheet's own size however many sheets and strings a file claims.
+    std::vector<quint32> sstRefs;
     quint32 sstRefCount = 0;    // LABELSST records, as read
 
     // Editing helpers.

@@ -198,7 +198,6 @@ public:
     WorksheetReader(WorkbookData& book, SheetData& sheet) : book_(book), sh_(sheet), rr_(sheet.raw) {}
 
     Status run() {
-        sh_.sstRefs.assign(book_.strings.size(), false);
         biff::Record rec;
         int depth = 0;
         while (rr_.next(rec)) {
@@ -215,6 +214,9 @@ public:
             if (Status st = record(rec); !st)
                 return st;
         }
+        std::sort(sh_.sstRefs.begin(), sh_.sstRefs.end());
+        sh_.sstRefs.erase(std::unique(sh_.sstRefs.begin(), sh_.sstRefs.end()), sh_.sstRefs.end());
+        sh_.sstRefs.shrink_to_fit();
         return Ok{};
     }
 
@@ -230,7 +232,7 @@ private:
                 std::copy_n(p, r::kRowSize, row.record.begin());
                 const int span = u16(p + 4) - u16(p + 2);
                 if (row.cells.empty() && span > 0)
-                    row.cells.reserve(size_t(std::min(span, r::kMaxColumns)));
+                    row.cells.reserve(size_t(std::min(span, 32)));  // a claim, so only a modest one
             }
             return Ok{};
         case r::kColInfo:
@@ -243,9 +245,10 @@ private:
         case r::kDimensions:
             // Room for the rows up front: the row list is filled in order.
             if (n >= 8 && sh_.rows.empty()) {
+                // Only as many as the sheet's bytes could hold, whatever it claims.
                 const quint32 first = u32(p), last = u32(p + 4);
                 if (last > first && last <= quint32(r::kMaxRows))
-                    sh_.rows.reserve(last - first);
+                    sh_.rows.reserve(std::min<size_t>(last - first, size_t(sh_.raw.size() / 10)));
             }
             return Ok{};
         case r::kDefColWidth:
@@ -305,7 +308,8 @@ private:
                 return damaged(u"工作表“%1”引用了不存在的共享字符串"_s.arg(sh_.name));
             if (CellSlot* c = put(p, Kind::Text))
                 c->index = isst;
-            sh_.sstRefs[isst] = true;
+            if (sh_.sstRefs.empty() || sh_.sstRefs.back() != isst)
+                sh_.sstRefs.push_back(isst);
             ++sh_.sstRefCount;
             return Ok{};
         }

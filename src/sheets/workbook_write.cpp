@@ -33,8 +33,8 @@ SstPlan planSst(const WorkbookData& book) {
         if (sh.dirty || !sh.worksheet)
             continue;
         plan.totalRefs += sh.sstRefCount;
-        for (size_t i = 0; i < std::min(original, sh.sstRefs.size()); ++i) {
-            if (sh.sstRefs[i])
+        for (quint32 i : sh.sstRefs) {
+            if (i < original)
                 used[i] = true;
         }
     }
