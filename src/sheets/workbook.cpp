@@ -85,6 +85,15 @@ Result<Workbook> Workbook::openFile(const QString& path) {
         return Error{u"找不到文件“%1”"_s.arg(path)};
     if (!f.open(QIODevice::ReadOnly))
         return Error{u"无法打开文件“%1”：%2"_s.arg(path, f.errorString())};
+    if (f.size() > kMaxFileSize)
+        return Error{u"文件过大，不是可以读取的.xls工作簿"_s};
+    // Read through a mapping where the system offers one: the streams are
+    // copied out of it, so the file is not held in memory a second time.
+    if (uchar* mapped = f.size() > 0 ? f.map(0, f.size()) : nullptr) {
+        auto book = open(QByteArrayView(reinterpret_cast<const char*>(mapped), f.size()));
+        f.unmap(mapped);
+        return book;
+    }
     return openDevice(f);
 }
 

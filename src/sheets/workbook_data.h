@@ -78,15 +78,17 @@ struct SheetData {
     bool dirty = false;      // its cell table must be written anew
 
     std::vector<RowData> rows;  // ascending by row
+    size_t rowHint = 0;         // where the last row looked up was: cells mostly come row after row
     std::array<ColumnInfo, 256> cols{};
     std::vector<Formula> formulas;
     std::optional<quint16> defColWidth;    // DEFCOLWIDTH, characters
     std::optional<quint16> standardWidth;  // STANDARDWIDTH, 1/256 character
     quint16 defaultRowHeight = 0x00FF;
 
-    // The shared strings its records refer to, as read: sorted, each once.
-    // A list rather than a bitmap over the table, so that memory follows the
-    // sheet's own size however many sheets and strings a file claims.
+    // The shared strings its records refer to, as read, in record order
+    // (repeats next to each other dropped). A list rather than a bitmap over
+    // the table, so that memory follows the sheet's own size however many
+    // sheets and strings a file claims.
     std::vector<quint32> sstRefs;
     quint32 sstRefCount = 0;    // LABELSST records, as read
 
@@ -119,6 +121,16 @@ struct WorkbookData {
     // more, and a large export interns hundreds of thousands of strings).
     std::vector<std::pair<quint32, quint32>> stringTable;  // (hash, pool index)
     size_t stringTableUsed = 0;
+    // Pool indexes by the address of a string's characters: a caller that
+    // hands in the same QString again (a title, a name from a short list)
+    // finds it without hashing it. A hit is certain, not probable: the pool
+    // shares those characters, so they cannot have been freed and reused.
+    std::array<quint32, 256> recentStrings = filledWith(0xFFFFFFFF);
+    static std::array<quint32, 256> filledWith(quint32 v) {
+        std::array<quint32, 256> a;
+        a.fill(v);
+        return a;
+    }
     bool stringIndexBuilt = false;
     QHash<QByteArray, quint16> xfIndex;      // cell XFs by their bytes; built on first use
     QHash<quint64, quint16> derivedXfs;      // (base XF, change) → derived XF, for repeated changes
@@ -130,6 +142,7 @@ struct WorkbookData {
     bool date1904 = false;
 
     quint32 internString(const QString& text);
+    quint32 lookupString(const QString& text);  // internString without the address cache
     quint32 addString(biff::RichString&& s);  // as read: rich strings stay apart from equal plain ones
     biff::RichString richString(quint32 index) const;
     void indexString(quint32 poolIndex);

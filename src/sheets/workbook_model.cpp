@@ -7,27 +7,36 @@
 namespace sheets::detail {
 
 RowData* SheetData::findRow(int r) {
-    if (!rows.empty() && rows.back().row == r)
-        return &rows.back();
+    if (rowHint < rows.size() && rows[rowHint].row == r)
+        return &rows[rowHint];
+    if (rowHint + 1 < rows.size() && rows[rowHint + 1].row == r)
+        return &rows[++rowHint];
+    if (rows.empty() || rows.back().row < r)
+        return nullptr;  // past the last row: a new one, when writing row after row
     auto it = std::lower_bound(rows.begin(), rows.end(), r, [](const RowData& a, int b) { return a.row < b; });
-    return it != rows.end() && it->row == r ? &*it : nullptr;
+    if (it == rows.end() || it->row != r)
+        return nullptr;
+    rowHint = size_t(it - rows.begin());
+    return &*it;
 }
 
 const RowData* SheetData::findRow(int r) const {
+    // The hint is only a cache: moving it does not change the sheet.
     return const_cast<SheetData*>(this)->findRow(r);
 }
 
 RowData& SheetData::row(int r) {
-    if (!rows.empty() && rows.back().row == r)
-        return rows.back();
+    if (RowData* found = findRow(r))
+        return *found;
     if (rows.empty() || rows.back().row < r) {
         rows.push_back(RowData{quint16(r), false, {}, {}});
+        rowHint = rows.size() - 1;
         return rows.back();
     }
     auto it = std::lower_bound(rows.begin(), rows.end(), r, [](const RowData& a, int b) { return a.row < b; });
-    if (it != rows.end() && it->row == r)
-        return *it;
-    return *rows.insert(it, RowData{quint16(r), false, {}, {}});
+    it = rows.insert(it, RowData{quint16(r), false, {}, {}});
+    rowHint = size_t(it - rows.begin());
+    return *it;
 }
 
 CellSlot* SheetData::findCell(int r, int c) {
@@ -131,6 +140,17 @@ quint32 WorkbookData::internString(const QString& text) {
         }
         stringIndexBuilt = true;
     }
+    const size_t recent = (quintptr(text.constData()) >> 4) % recentStrings.size();
+    if (const quint32 i = recentStrings[recent]; i < strings.size() && !text.isEmpty() &&
+                                                  strings[i].constData() == text.constData() &&
+                                                  strings[i].size() == text.size() && !richParts.count(i))
+        return i;
+    const quint32 found = lookupString(text);
+    recentStrings[recent] = found;
+    return found;
+}
+
+quint32 WorkbookData::lookupString(const QString& text) {
     if (!stringTable.empty()) {
         const quint32 h = hashString(text);
         const size_t mask = stringTable.size() - 1;

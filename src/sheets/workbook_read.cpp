@@ -214,9 +214,6 @@ public:
             if (Status st = record(rec); !st)
                 return st;
         }
-        std::sort(sh_.sstRefs.begin(), sh_.sstRefs.end());
-        sh_.sstRefs.erase(std::unique(sh_.sstRefs.begin(), sh_.sstRefs.end()), sh_.sstRefs.end());
-        sh_.sstRefs.shrink_to_fit();
         return Ok{};
     }
 
