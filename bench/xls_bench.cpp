@@ -21,22 +21,35 @@ namespace {
 
 constexpr int kRows = 65000;
 
-// The rows, as bench/xls_bench.py makes them: deterministic, with column B
-// unique per row and the others drawn from small sets.
+// The rows, as bench/xls_bench.py makes them: deterministic, with columns B
+// and G unique per row and the others drawn from small lists made up front,
+// as an export's values come ready from the database.
 struct Data {
-    QStringList titles, owners, surnames, given, addresses;
+    QStringList titles, owners, names, addresses;
     Data() {
         const QString words = u"语文数学英语物理化学生物历史地理政治音乐美术科学自然故事童话诗歌小说散文字典"_s;
         for (int i = 0; i < 200; ++i)
             titles << u"《"_s + words.mid((i * 7) % 36, 2 + i % 5) + u"第%1册》"_s.arg(i % 12 + 1);
         for (int i = 0; i < 50; ++i)
             owners << u"图书室"_s + QString::number(i + 1) + u"号柜"_s;
-        surnames = u"王 李 张 刘 陈 杨 黄 赵 吴 周 徐 孙 马 朱 胡 郭 何 高 林 罗"_s.split(u' ');
-        given = u"伟 芳 娜 敏 静 丽 强 磊 军 洋 勇 艳 杰 娟 涛 明 超 秀英 华 平"_s.split(u' ');
+        const QStringList surnames = u"王 李 张 刘 陈 杨 黄 赵 吴 周 徐 孙 马 朱 胡 郭 何 高 林 罗"_s.split(u' ');
+        const QStringList given = u"伟 芳 娜 敏 静 丽 强 磊 军 洋 勇 艳 杰 娟 涛 明 超 秀英 华 平"_s.split(u' ');
+        for (int i = 0; i < 400; ++i)
+            names << surnames[i % 20] + given[i / 20];
         for (int i = 0; i < 100; ++i)
             addresses << u"青禾镇%1村%2组"_s.arg(i % 17 + 1).arg(i % 9 + 1);
     }
 };
+
+// Decimal digits of n, zero-padded to `width`, after `prefix`.
+QString digits(const char16_t* prefix, int prefixLength, int n, int width) {
+    QString s(prefixLength + width, Qt::Uninitialized);
+    char16_t* p = reinterpret_cast<char16_t*>(s.data());
+    std::copy_n(prefix, prefixLength, p);
+    for (int i = prefixLength + width - 1; i >= prefixLength; --i, n /= 10)
+        p[i] = char16_t(u'0' + n % 10);
+    return s;
+}
 
 int write(const QString& file) {
     const Data d;
@@ -48,14 +61,14 @@ int write(const QString& file) {
     for (int i = 0; i < kRows; ++i) {
         const int r = i + 1;
         (void)s.setNumber(r, 1, i + 1);
-        (void)s.setText(r, 2, u"978711%1"_s.arg(i, 7, 10, QChar(u'0')));
+        (void)s.setText(r, 2, digits(u"978711", 6, i, 7));
         (void)s.setText(r, 3, d.titles[i % 200]);
         (void)s.setNumber(r, 4, 10 + (i % 500) / 10.0);
         (void)s.setText(r, 5, d.owners[i % 50]);
         (void)s.setNumberFormat(r, 6, u"yyyy-m-d"_s);
         (void)s.setDate(r, 6, base.addDays(i % 2000));
-        (void)s.setText(r, 7, QString::number(10000 + i % 90000));
-        (void)s.setText(r, 8, d.surnames[i % 20] + d.given[(i / 20) % 20]);
+        (void)s.setText(r, 7, digits(u"", 0, 10000 + i % 90000, 5));
+        (void)s.setText(r, 8, d.names[(i % 20) + 20 * ((i / 20) % 20)]);
         (void)s.setText(r, 9, d.addresses[i % 100]);
     }
     const Status st = book.save(file);

@@ -17,13 +17,14 @@ def data():
     owners = ["图书室%d号柜" % (i + 1) for i in range(50)]
     surnames = "王 李 张 刘 陈 杨 黄 赵 吴 周 徐 孙 马 朱 胡 郭 何 高 林 罗".split()
     given = "伟 芳 娜 敏 静 丽 强 磊 军 洋 勇 艳 杰 娟 涛 明 超 秀英 华 平".split()
+    names = [surnames[i % 20] + given[i // 20] for i in range(400)]
     addresses = ["青禾镇%d村%d组" % (i % 17 + 1, i % 9 + 1) for i in range(100)]
-    return titles, owners, surnames, given, addresses
+    return titles, owners, names, addresses
 
 
 def write(path):
     import xlwt
-    titles, owners, surnames, given, addresses = data()
+    titles, owners, names, addresses = data()
     start = time.perf_counter()
     wb = xlwt.Workbook(encoding="utf-8")
     ws = wb.add_sheet("Sheet1")
@@ -37,7 +38,7 @@ def write(path):
         ws.write(i, 4, owners[i % 50])
         ws.write(i, 5, base + datetime.timedelta(days=i % 2000), date_style)
         ws.write(i, 6, str(10000 + i % 90000))
-        ws.write(i, 7, surnames[i % 20] + given[(i // 20) % 20])
+        ws.write(i, 7, names[(i % 20) + 20 * ((i // 20) % 20)])
         ws.write(i, 8, addresses[i % 100])
     wb.save(path)
     print("seconds %f" % (time.perf_counter() - start))

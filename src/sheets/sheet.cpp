@@ -92,8 +92,10 @@ Cell makeCell(const detail::WorkbookData& book, const detail::SheetData& sh, con
         const auto& x = book.xfs[xf];
         c.numberFormatId = biff::u16(x.data() + 2);
         c.alignment = HAlign(x[6] & 0x07);
+        c.numberFormat = book.xfFormatString(xf);
+    } else {
+        c.numberFormat = book.formatString(0);
     }
-    c.numberFormat = book.formatString(c.numberFormatId);
     if (!s)
         return c;
     Kind kind = s->kind;

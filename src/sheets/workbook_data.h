@@ -149,6 +149,11 @@ struct WorkbookData {
     int formatId(const QString& format);     // finds or adds a FORMAT
     int findOrAddFormat(const QString& format);
     QString formatString(int id) const;
+    // The number format string of XF `xf`, looked up once per XF: reading a
+    // large sheet asks for it once per cell.
+    const QString& xfFormatString(quint16 xf) const;
+    mutable std::vector<QString> xfFormatCache;
+    mutable std::vector<bool> xfFormatKnown;
     // Finds or adds a cell XF equal to `xf`; nothing when the format's limit is reached.
     std::optional<quint16> internXf(const std::array<char, 20>& xf);
 };

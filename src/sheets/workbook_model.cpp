@@ -192,6 +192,19 @@ QString WorkbookData::formatString(int id) const {
     return builtinFormat(id);
 }
 
+const QString& WorkbookData::xfFormatString(quint16 xf) const {
+    if (xfFormatKnown.size() != xfs.size()) {
+        // New XFs or formats were added: start again.
+        xfFormatCache.assign(xfs.size(), QString());
+        xfFormatKnown.assign(xfs.size(), false);
+    }
+    if (!xfFormatKnown[xf]) {
+        xfFormatCache[xf] = formatString(biff::u16(xfs[xf].data() + 2));
+        xfFormatKnown[xf] = true;
+    }
+    return xfFormatCache[xf];
+}
+
 int WorkbookData::formatId(const QString& format) {
     if (lastFormatId >= 0 && format == lastFormat)
         return lastFormatId;
