@@ -1,4 +1,6 @@
 // Reading and changing the cells, formats and column widths of one sheet.
+#include <QSet>
+
 #include <cmath>
 
 #include "sheets/biff_records.h"
@@ -33,33 +35,41 @@ std::array<char, 20> xfBytes(const detail::WorkbookData& book, quint16 xf) {
     return out::defaultXfs()[r::kDefaultCellXf];
 }
 
-// Takes the value (not the format) away from a formula cell. Cells whose
-// formula is a reference to the shared, array or table formula that this
-// cell anchors lose their formula too and keep its last result, since the
-// anchor record goes with the cell.
-void detachFormula(detail::WorkbookData& book, detail::SheetData& sh, int row, int col) {
-    CellSlot* c = sh.findCell(row, col);
-    if (!c || c->kind != Kind::Formula)
+// Cells anchoring a shared, array or table formula, as row << 16 | column.
+using Anchors = QSet<quint32>;
+
+// Takes the value (not the format) away from a formula cell, noting the
+// cell when it anchors a shared, array or table formula.
+void dropFormula(const detail::SheetData& sh, CellSlot& c, int row, Anchors& anchors) {
+    if (c.kind != Kind::Formula)
         return;
-    const detail::Formula& f = sh.formulas[c->index];
-    const bool anchors = std::any_of(f.trailing.begin(), f.trailing.end(), [](const detail::RawRecord& t) {
+    const detail::Formula& f = sh.formulas[c.index];
+    const bool anchor = std::any_of(f.trailing.begin(), f.trailing.end(), [](const detail::RawRecord& t) {
         return t.id == r::kShrFmla || t.id == r::kArray || t.id == r::kTable;
     });
-    c->kind = Kind::Blank;
-    if (!anchors)
+    if (anchor)
+        anchors.insert(quint32(row) << 16 | c.col);
+    c.kind = Kind::Blank;
+}
+
+// The anchor records go with their cells, so the cells whose formula
+// refers to one of them lose their formula too and keep its last result.
+// One pass over the sheet, however many anchors went.
+void keepResultsOfDependents(detail::WorkbookData& book, detail::SheetData& sh, const Anchors& anchors) {
+    if (anchors.isEmpty())
         return;
     for (detail::RowData& rd : sh.rows) {
         for (CellSlot& other : rd.cells) {
             if (other.kind != Kind::Formula)
                 continue;
-            const QByteArray& rec = sh.formulas[other.index].record;
+            const detail::Formula& of = sh.formulas[other.index];
+            const QByteArray& rec = of.record;
             if (rec.size() < 27 || biff::u16(rec.constData() + 20) < 5)
                 continue;
-            const quint8 ptg = quint8(rec[22]);
-            if ((ptg != 0x01 && ptg != 0x02) || biff::u16(rec.constData() + 23) != row ||
-                biff::u16(rec.constData() + 25) != col)
+            const quint8 ptg = quint8(rec[22]);  // PtgExp or PtgTbl: a reference to an anchor
+            const quint32 target = quint32(biff::u16(rec.constData() + 23)) << 16 | biff::u16(rec.constData() + 25);
+            if ((ptg != 0x01 && ptg != 0x02) || !anchors.contains(target))
                 continue;
-            const detail::Formula& of = sh.formulas[other.index];
             switch (of.resultKind) {
             case Kind::Text: other.kind = Kind::Text; other.index = book.internString(of.text); break;
             case Kind::Bool: other.kind = Kind::Bool; other.flag = of.flag; break;
@@ -69,6 +79,16 @@ void detachFormula(detail::WorkbookData& book, detail::SheetData& sh, int row, i
             }
         }
     }
+}
+
+// Before a new value goes into one cell.
+void detachFormula(detail::WorkbookData& book, detail::SheetData& sh, int row, int col) {
+    CellSlot* c = sh.findCell(row, col);
+    if (!c || c->kind != Kind::Formula)
+        return;
+    Anchors anchors;
+    dropFormula(sh, *c, row, anchors);
+    keepResultsOfDependents(book, sh, anchors);
 }
 
 }  // namespace
@@ -209,12 +229,13 @@ Status Sheet::clearContents(int firstRow, int firstColumn, int lastRow, int last
         std::swap(firstRow, lastRow);
     if (firstColumn > lastColumn)
         std::swap(firstColumn, lastColumn);
+    Anchors anchors;
     for (auto& rd : d_->rows) {
         if (rd.row + 1 < firstRow || rd.row + 1 > lastRow)
             continue;
-        for (const CellSlot& c : rd.cells) {
-            if (c.col + 1 >= firstColumn && c.col + 1 <= lastColumn && c.kind == Kind::Formula)
-                detachFormula(*book_, *d_, rd.row, c.col);
+        for (CellSlot& c : rd.cells) {
+            if (c.col + 1 >= firstColumn && c.col + 1 <= lastColumn)
+                dropFormula(*d_, c, rd.row, anchors);
         }
         // A cell whose format is what it would inherit anyway goes; the
         // others stay as formatted blanks.
@@ -226,6 +247,7 @@ Status Sheet::clearContents(int firstRow, int firstColumn, int lastRow, int last
                 c.kind = Kind::Blank;
         }
     }
+    keepResultsOfDependents(*book_, *d_, anchors);
     d_->dirty = true;
     return Ok{};
 }
