@@ -209,7 +209,10 @@ std::unique_ptr<Connection> Connection::open(const QString& path, const QString&
     // A write-ahead log with full syncs: every lend and return is on disk
     // when it returns, at a third of the syncs of a rollback journal. Set
     // only once the key has proved right, so a refused file stays untouched.
-    rc = sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    // Every page read is decrypted: a 32 MiB page cache keeps a library's
+    // catalogue in memory, so counting or listing it twice costs once.
+    rc = sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA cache_size = -32768",
+                      nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         return refuse(rc);
     }

@@ -4,6 +4,8 @@
 #include <QDate>
 #include <QDebug>
 
+#include <sqlcipher/sqlite3.h>
+
 using namespace Qt::StringLiterals;
 
 namespace data {
@@ -35,7 +37,8 @@ void DataControl::clear()
     statement_.reset();
     columns_.clear();
     dateColumns_.clear();
-    cells_.clear();
+    bytes_.clear();
+    ends_.clear();
     rows_ = 0;
     colors_.clear();
     endResetModel();
@@ -47,7 +50,8 @@ void DataControl::Refresh()
     statement_.reset();
     columns_.clear();
     dateColumns_.clear();
-    cells_.clear();
+    bytes_.clear();
+    ends_.clear();
     rows_ = 0;
     colors_.clear();
     try {
@@ -68,10 +72,11 @@ void DataControl::Refresh()
     // The first screen is read at once so that a failing query reports here,
     // where the caller can tell the user, rather than while painting.
     try {
-        rows_ = readRows(kBatch, cells_);
+        rows_ = readRows(kBatch);
     } catch (...) {
         statement_.reset();
-        cells_.clear();
+        bytes_.clear();
+        ends_.clear();
         rows_ = 0;
         endResetModel();
         throw;
@@ -80,31 +85,27 @@ void DataControl::Refresh()
 }
 
 // A stored date "2015-06-14" shows as 2015-6-14. Lists show one in every
-// row, so the common form is rewritten in place without a QDate.
-static QString shownFromStored(const QString& stored)
+// row, so the common form is rewritten byte by byte without a QDate.
+static void appendShownDate(QByteArray& out, const char* stored, int size)
 {
-    const auto isDigit = [&](int i) { return stored[i] >= u'0' && stored[i] <= u'9'; };
-    if (stored.size() >= 10 && stored[4] == u'-' && stored[7] == u'-' && isDigit(0) && isDigit(1) && isDigit(2)
-        && isDigit(3) && isDigit(5) && isDigit(6) && isDigit(8) && isDigit(9) && stored[0] != u'0'
-        && (stored.size() == 10 || stored[10] == u' ' || stored[10] == u'T')) {
-        const int month = (stored[5].unicode() - u'0') * 10 + (stored[6].unicode() - u'0');
-        const int day = (stored[8].unicode() - u'0') * 10 + (stored[9].unicode() - u'0');
-        if (QDate::isValid((stored[0].unicode() - u'0') * 1000 + (stored[1].unicode() - u'0') * 100
-                               + (stored[2].unicode() - u'0') * 10 + (stored[3].unicode() - u'0'),
-                           month, day)) {
-            QString shown;
-            shown.reserve(10);
-            shown.append(QStringView(stored).left(5));
-            shown.append(QStringView(stored).mid(stored[5] == u'0' ? 6 : 5, stored[5] == u'0' ? 1 : 2));
-            shown.append(u'-');
-            shown.append(QStringView(stored).mid(stored[8] == u'0' ? 9 : 8, stored[8] == u'0' ? 1 : 2));
-            return shown;
+    const auto digit = [&](int i) { return stored[i] >= '0' && stored[i] <= '9' ? stored[i] - '0' : -1; };
+    if (size >= 10 && stored[4] == '-' && stored[7] == '-' && (size == 10 || stored[10] == ' ' || stored[10] == 'T')) {
+        const int y[] = {digit(0), digit(1), digit(2), digit(3)};
+        const int month = digit(5) * 10 + digit(6);
+        const int day = digit(8) * 10 + digit(9);
+        if (y[0] > 0 && y[1] >= 0 && y[2] >= 0 && y[3] >= 0 && digit(5) >= 0 && digit(6) >= 0 && digit(8) >= 0
+            && digit(9) >= 0 && QDate::isValid(y[0] * 1000 + y[1] * 100 + y[2] * 10 + y[3], month, day)) {
+            out.append(stored, 5);
+            out.append(stored + (stored[5] == '0' ? 6 : 5), stored[5] == '0' ? 1 : 2);
+            out.append('-');
+            out.append(stored + (stored[8] == '0' ? 9 : 8), stored[8] == '0' ? 1 : 2);
+            return;
         }
     }
-    return shownDate(parseStoredDate(stored));
+    out.append(shownDate(parseStoredDate(QString::fromUtf8(stored, size))).toUtf8());
 }
 
-int DataControl::readRows(int count, QList<QString>& into)
+int DataControl::readRows(int count)
 {
     const int columns = int(columns_.size());
     int read = 0;
@@ -114,36 +115,54 @@ int DataControl::readRows(int count, QList<QString>& into)
             statement_.reset();
             break;
         }
+        sqlite3_stmt* raw = statement.handle();
         for (int c = 0; c < columns; ++c) {
-            if (dateColumns_[c] && !statement.isNull(c)) {
-                into << shownFromStored(statement.text(c));
-            } else {
-                into << statement.text(c);
+            // Cells stay UTF-8 until the view asks for one: a long list
+            // read to its end costs no string per cell.
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, c));
+            const int size = sqlite3_column_bytes(raw, c);
+            if (text && dateColumns_[c]) {
+                appendShownDate(bytes_, text, size);
+            } else if (text) {
+                bytes_.append(text, size);
             }
+            ends_.push_back(bytes_.size());
         }
         ++read;
     }
     return read;
 }
 
+QString DataControl::cell(int row, int column) const
+{
+    const std::size_t i = std::size_t(row) * std::size_t(columns_.size()) + std::size_t(column);
+    const qsizetype begin = i == 0 ? 0 : ends_[i - 1];
+    return QString::fromUtf8(bytes_.constData() + begin, ends_[i] - begin);
+}
+
 void DataControl::fetch(int count)
 {
-    QList<QString> batch;
+    // The cells are appended beyond rows_, where no view looks, and become
+    // rows inside beginInsertRows/endInsertRows.
+    const std::size_t cellsBefore = ends_.size();
     int read = 0;
     try {
-        read = readRows(count, batch);
+        read = readRows(count);
     } catch (const DbError& error) {
         // Called from the view's painting: nothing may throw here. A write
         // that rolled back under an open list ends that list; the next
         // refresh reads it again.
         qWarning("data control: fetch stopped: %s", error.what());
         statement_.reset();
+        // Drop the cells of a row that was only half read.
+        const std::size_t whole = cellsBefore + std::size_t(read) * std::size_t(columns_.size());
+        ends_.resize(whole);
+        bytes_.truncate(whole == 0 ? 0 : ends_.back());
     }
     if (read == 0) {
         return;
     }
     beginInsertRows({}, rows_, rows_ + read - 1);
-    cells_ << batch;
     rows_ += read;
     endInsertRows();
 }
@@ -153,7 +172,7 @@ QString DataControl::text(int row, int column)
     if (!ensureFetched(row) || column < 0 || column >= columns_.size()) {
         return {};
     }
-    return cells_[qsizetype(row) * columns_.size() + column];
+    return cell(row, column);
 }
 
 bool DataControl::ensureFetched(int row)
@@ -201,7 +220,7 @@ QVariant DataControl::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return cells_[qsizetype(index.row()) * columns_.size() + index.column()];
+        return cell(index.row(), index.column());
     case Qt::BackgroundRole: {
         const auto it = colors_.constFind(cellKey(index.row(), index.column()));
         return it == colors_.constEnd() ? QVariant() : QVariant(QBrush(*it));

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace data {
 
@@ -58,7 +59,8 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
 private:
-    int readRows(int count, QList<QString>& into);  // appends cells; throws DbError
+    int readRows(int count);  // appends whole rows' cells; throws DbError
+    QString cell(int row, int column) const;
     void fetch(int count);                   // never throws; a failed step ends the fetch
 
     Connection* db_ = nullptr;
@@ -67,7 +69,9 @@ private:
     std::optional<Statement> statement_;
     QStringList columns_;
     QList<bool> dateColumns_;
-    QList<QString> cells_;  // row after row, columnCount() cells each
+    // The cells' UTF-8 text, row after row, and where each cell ends in it.
+    QByteArray bytes_;
+    std::vector<qsizetype> ends_;
     int rows_ = 0;
     QHash<quint64, QColor> colors_;
 };
