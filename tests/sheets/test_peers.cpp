@@ -203,6 +203,7 @@ private slots:
     void readPeerFiles_data();
     void readPeerFiles();
     void read1904();
+    void readSsconvertCsv();
     void writtenReadByXlrd();
     void writtenReadBySsconvert();
     void templateRoundTrip_data();
@@ -298,6 +299,26 @@ void TestPeers::read1904() {
     QVERIFY(book.value().uses1904DateSystem());
     QCOMPARE(book.value().sheet(0).cell(1, 1).text(), u"2015-6-14"_s);
     QCOMPARE(book.value().sheet(0).cell(2, 1).text(), u"1904-1-1"_s);
+}
+
+void TestPeers::readSsconvertCsv() {
+    // The plain way to make an .xls with ssconvert: from a CSV file.
+    QFile csv(path(u"table.csv"_s));
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write(u"条形码,书名,价格,阅览证\n9787111234567,红楼梦,12.5,01234\n12345,\"三国,演义\",30,10001\n"_s.toUtf8());
+    csv.close();
+    run(u"ssconvert"_s, {u"--export-type=Gnumeric_Excel:excel_biff8"_s, path(u"table.csv"_s), path(u"csv.xls"_s)});
+    QVERIFY(sameLines(ourDump(path(u"csv.xls"_s)), xlrdDump(path(u"csv.xls"_s)), "our reading and xlrd's"));
+    auto book = Workbook::openFile(path(u"csv.xls"_s));
+    QVERIFY(book.ok());
+    const Sheet s = book.value().activeSheet();
+    QCOMPARE(s.cell(2, 1).text(), u"9787111234567"_s);
+    QCOMPARE(s.cell(2, 2).text(), u"红楼梦"_s);
+    QCOMPARE(s.cell(2, 3).text(), u"12.5"_s);
+    QCOMPARE(s.cell(3, 1).text(), u"12345"_s);
+    QCOMPARE(s.cell(3, 2).text(), u"三国,演义"_s);
+    QCOMPARE(s.cell(3, 4).text(), u"10001"_s);
+    QCOMPARE(s.cell(2, 4).text().size(), s.cell(2, 4).type == CellType::Text ? 5 : 4);  // "01234" or 1234
 }
 
 void TestPeers::writtenReadByXlrd() {
