@@ -53,6 +53,11 @@ const char16_t* const kVersion2[] = {
     u"CREATE UNIQUE INDEX 用户数据_阅览证 ON 用户数据 (阅览证)",
 };
 
+// Version 3: the loans by lend day, for the search of loans by date.
+const char16_t* const kVersion3[] = {
+    u"CREATE INDEX 借阅记录_出借时间 ON 借阅记录 (出借时间)",
+};
+
 template <std::size_t N>
 void runAll(Connection& db, const char16_t* const (&statements)[N])
 {
@@ -69,6 +74,9 @@ void runStep(Connection& db, int version)
         break;
     case 2:
         runAll(db, kVersion2);
+        break;
+    case 3:
+        runAll(db, kVersion3);
         break;
     }
 }

@@ -90,25 +90,43 @@ bool isCardSearch(const QString& text)
     return first < 0x80 || first == 0x20AC;
 }
 
-std::optional<Query> readerWhere(const QString& text)
+QString loanFromReadersFirst()
+{
+    // The same inner joins, read from the readers: a name is looked up in
+    // the small reader table and only the matching readers' loans are read.
+    // Left to itself the engine walks every loan in list order to spare the
+    // sort, which for a rare name reads the whole history.
+    return u"FROM 用户数据 CROSS JOIN 借阅记录 ON 用户数据.阅览证 = 借阅记录.阅览证 "_s
+           u"CROSS JOIN 图书目录 ON 图书目录.ID = 借阅记录.书藉ID "_s;
+}
+
+std::optional<Query> readerSearch(const QString& text)
 {
     if (text.isEmpty()) {
         return std::nullopt;
     }
     if (isCardSearch(text)) {
         // Cards compare without regard to case, as everywhere in the program.
-        return Query{u"Where(((借阅记录.阅览证) = ?)) "_s, {text}};
+        return Query{loanFrom() + u"Where(((借阅记录.阅览证) = ?)) "_s, {text}};
     }
-    return Query{u"Where(((用户数据.姓名) like ? ESCAPE '\\'))"_s, {containsPattern(text)}};
+    return Query{loanFromReadersFirst() + u"Where(((用户数据.姓名) like ? ESCAPE '\\'))"_s,
+                 {containsPattern(text)}};
 }
 
-Query dateWhere(const QDate& start, const QDate& end)
+Query dateSearch(const QDate& start, const QDate& end)
 {
     // Dates are stored as "yyyy-MM-dd" text, which sorts as the days do. A
     // lend day lies in the range when it is not before the start day and
     // before the day after the end day; comparing with the next day keeps a
     // stored value that carries a time of day on its own day.
-    return Query{u"where ((借阅记录.出借时间 >= ?) and (借阅记录.出借时间 < ?)) "_s, {start, end.addDays(1)}};
+    //
+    // A range of up to two months reads its loans through the lend-date
+    // index and sorts them. A longer range holds so many loans that sorting
+    // them all costs more than walking the history in list order until the
+    // screen is full, so the unary + keeps the engine off that index.
+    const bool longRange = start.daysTo(end) > kShortRangeDays;
+    const QString column = longRange ? u"+借阅记录.出借时间"_s : u"借阅记录.出借时间"_s;
+    return Query{loanFrom() + u"where ((%1 >= ?) and (%1 < ?)) "_s.arg(column), {start, end.addDays(1)}};
 }
 
 bool isLoanQuery(const QString& 查询方式)
@@ -121,16 +139,16 @@ std::optional<Query> pageQuery(const PageInputs& in, const QString& bookColumns,
     if (const auto tail = bookTail(in.查询方式, in.title)) {
         return Query{bookColumns + bookFrom(), {}} + *tail;
     }
-    std::optional<Query> where;
+    std::optional<Query> search;
     if (in.查询方式 == k个人查询) {
-        where = readerWhere(in.reader);
+        search = readerSearch(in.reader);
     } else if (in.查询方式 == k按日期查询 && in.datesPicked && in.start.isValid() && in.end.isValid()) {
-        where = dateWhere(in.start, in.end);
+        search = dateSearch(in.start, in.end);
     }
-    if (!where) {
+    if (!search) {
         return std::nullopt;
     }
-    return Query{loanColumns + loanFrom(), {}} + *where + loanOrder();
+    return Query{loanColumns, {}} + *search + loanOrder();
 }
 
 QString purgeStatement()

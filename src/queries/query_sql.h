@@ -37,6 +37,7 @@ QString bookFrom();     // outer join, so a copy without a reader is still liste
 // Loan history: each loan whose reader and copy both exist.
 QString loanSelect();   // the grid's six columns
 QString loanFrom();
+QString loanFromReadersFirst();  // the same joins, for the name search
 QString loanOrder();    // open loans first, newest lend first
 
 // The part after the FROM piece of a book status list for one of the four
@@ -50,12 +51,15 @@ std::optional<Query> bookTail(const QString& 查询方式, const QString& title)
 // a card; any other character (Chinese, full-width forms, and anything GBK
 // cannot write) means a name. The text must not be empty.
 bool isCardSearch(const QString& text);
-// The where piece of the reader search: the exact card, or the readers whose
-// name contains the text. Nothing for an empty text.
-std::optional<Query> readerWhere(const QString& text);
-// The where piece of the date search: loans lent from `start` to `end`, both
-// days included. A start after the end selects nothing.
-Query dateWhere(const QDate& start, const QDate& end);
+// The FROM and WHERE pieces of the reader search: the loans of the exact
+// card, or of the readers whose name contains the text. Nothing for an empty
+// text.
+std::optional<Query> readerSearch(const QString& text);
+// The FROM and WHERE pieces of the date search: loans lent from `start` to
+// `end`, both days included. A start after the end selects nothing.
+Query dateSearch(const QDate& start, const QDate& end);
+// Ranges longer than this many days are read in list order (see dateSearch).
+inline constexpr int kShortRangeDays = 62;
 
 // What the page's current query depends on, read at the moment it runs.
 struct PageInputs {

@@ -84,7 +84,7 @@ void TestDatabase::firstStartCreatesTablesAndSettings()
     QCOMPARE(db.scalar(u"PRAGMA user_version"_s).toInt(), data::kSchemaVersion);
     const QStringList indexes = testing::Seeder(db).column(
         u"SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%' ORDER BY name"_s);
-    QCOMPARE(indexes.size(), 8);
+    QCOMPARE(indexes.size(), 9);
     QVERIFY(indexes.contains(u"用户数据_阅览证"_s));
 
     // The file is encrypted: nothing of the plain SQLite header is readable.
@@ -169,7 +169,7 @@ void TestDatabase::upgradesOlderVersion()
     }
     auto library = startup::openLibrary(folder.path(), testing::configDir());
     QCOMPARE(library.db->scalar(u"PRAGMA user_version"_s).toInt(), data::kSchemaVersion);
-    QCOMPARE(library.db->scalar(u"SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%'"_s).toInt(), 8);
+    QCOMPARE(library.db->scalar(u"SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%'"_s).toInt(), 9);
     QCOMPARE(testing::Seeder(*library.db).column(u"SELECT 姓名 FROM 用户数据"_s), QStringList{u"张三"_s});
 }
 

@@ -193,6 +193,14 @@ void TestLoanQueries::dateSearch_data()
         << QStringList{u"00001|978001|2015-6-10|"_s, u"00005|978007|2015-6-3|2015-6-4"_s,
                        u"00002|978003|2015-6-1|2015-6-5"_s};
     QTest::newRow("a day without loans") << QDate(2015, 6, 11) << QDate(2015, 6, 11) << QStringList{};
+    // Past two months the range is read another way; the rows are the same.
+    QTest::newRow("a long range, both days included")
+        << QDate(2015, 4, 2) << QDate(2015, 6, 14)
+        << QStringList{u"00002|978006|2015-6-14|"_s,          u"00001|978001|2015-6-10|"_s,
+                       u"00007|978009|2015-4-5|2015-4-6"_s,   u"00008|978009|2015-4-7|2015-4-8"_s,
+                       u"00001|978002|2015-5-1|2015-5-20"_s,  u"00003|978002|2015-5-25|2015-6-1"_s,
+                       u"00005|978007|2015-6-3|2015-6-4"_s,   u"00002|978003|2015-6-1|2015-6-5"_s,
+                       u"ab123|978005|2015-6-14|2015-6-14"_s, u"00003|978008|2015-6-14|2015-6-15"_s};
 }
 
 void TestLoanQueries::dateSearch()

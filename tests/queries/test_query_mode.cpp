@@ -150,9 +150,10 @@ void TestQueryMode::cardOrName()
     QFETCH(QString, text);
     QFETCH(bool, card);
     QCOMPARE(queries::isCardSearch(text), card);
-    const std::optional<queries::Query> where = queries::readerWhere(text);
+    const std::optional<queries::Query> where = queries::readerSearch(text);
     QVERIFY(where);
     QCOMPARE(where->sql.contains(u"用户数据.姓名"_s), !card);
+    QCOMPARE(where->sql.contains(u"借阅记录.阅览证) = ?"_s), card);
     QCOMPARE(where->values.size(), 1);
     // The card is matched whole; the name anywhere, its text literal.
     QCOMPARE(where->values[0].toString(), card ? text : u"%"_s + text + u"%"_s);
