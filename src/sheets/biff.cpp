@@ -4,25 +4,6 @@
 
 namespace sheets::biff {
 
-bool RecordReader::next(Record& r) {
-    if (pos_ + rec::kHeaderSize > s_.size()) {
-        truncated_ = pos_ < s_.size();
-        return false;
-    }
-    const char* p = s_.data() + pos_;
-    const quint16 id = biff::u16(p);
-    const quint16 len = biff::u16(p + 2);
-    if (pos_ + rec::kHeaderSize + len > s_.size()) {
-        truncated_ = true;
-        return false;
-    }
-    r.id = id;
-    r.offset = pos_;
-    r.data = s_.sliced(pos_ + rec::kHeaderSize, len);
-    pos_ += rec::kHeaderSize + len;
-    return true;
-}
-
 int RecordReader::peekId() const {
     if (pos_ + rec::kHeaderSize > s_.size())
         return -1;
@@ -54,6 +35,11 @@ bool ContinuedReader::u8(quint8& v) {
 }
 
 bool ContinuedReader::u16(quint16& v) {
+    if (seg_ < segs_.size() && pos_ + 2 <= segs_[seg_].size()) {
+        v = biff::u16(segs_[seg_].data() + pos_);
+        pos_ += 2;
+        return true;
+    }
     quint8 a, b;
     if (!u8(a) || !u8(b))
         return false;
@@ -62,6 +48,11 @@ bool ContinuedReader::u16(quint16& v) {
 }
 
 bool ContinuedReader::u32(quint32& v) {
+    if (seg_ < segs_.size() && pos_ + 4 <= segs_[seg_].size()) {
+        v = biff::u32(segs_[seg_].data() + pos_);
+        pos_ += 4;
+        return true;
+    }
     quint16 a, b;
     if (!u16(a) || !u16(b))
         return false;

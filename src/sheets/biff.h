@@ -42,7 +42,23 @@ class RecordReader {
 public:
     explicit RecordReader(QByteArrayView stream, qsizetype start = 0) : s_(stream), pos_(start) {}
 
-    bool next(Record& r);
+    bool next(Record& r) {
+        if (pos_ + rec::kHeaderSize > s_.size()) {
+            truncated_ = pos_ < s_.size();
+            return false;
+        }
+        const char* p = s_.data() + pos_;
+        const qsizetype len = biff::u16(p + 2);
+        if (pos_ + rec::kHeaderSize + len > s_.size()) {
+            truncated_ = true;
+            return false;
+        }
+        r.id = biff::u16(p);
+        r.offset = pos_;
+        r.data = QByteArrayView(p + rec::kHeaderSize, len);
+        pos_ += rec::kHeaderSize + len;
+        return true;
+    }
     // The id of the record next() would return, or -1 at the end.
     int peekId() const;
     bool truncated() const { return truncated_; }

@@ -103,24 +103,36 @@ bool Sheet::isWorksheet() const {
 
 namespace {
 
-// A cell as the interface shows it, from its slot (or none) and its XF.
-Cell makeCell(const detail::WorkbookData& book, const detail::SheetData& sh, const CellSlot* s, int row0, int col0) {
-    Cell c;
+// Fills `c` with a cell as the interface shows it, from its slot (or none)
+// and its XF. `c` may hold the previous cell of a walk: strings that stay
+// the same (the format, mostly) are not assigned again, which spares the
+// reference counting of two strings per cell on a large sheet.
+void fillCell(Cell& c, const detail::WorkbookData& book, const detail::SheetData& sh, const CellSlot* s, int row0,
+              int col0) {
+    auto assign = [](QString& to, const QString& from) {
+        if (to.constData() != from.constData() || to.size() != from.size())
+            to = from;
+    };
+    c.type = CellType::Empty;
+    c.number = 0;
+    c.boolean = false;
+    c.errorCode = 0;
+    c.formula = false;
+    c.numberFormatId = 0;
+    c.alignment = HAlign::General;
     c.date1904 = book.date1904;
     const quint16 xf = s ? s->xf : sh.inheritedXf(row0, col0);
     if (xf < book.xfs.size()) {
         const auto& x = book.xfs[xf];
         c.numberFormatId = biff::u16(x.data() + 2);
         c.alignment = HAlign(x[6] & 0x07);
-        c.numberFormat = book.xfFormatString(xf);
+        assign(c.numberFormat, book.xfFormatString(xf));
     } else {
         c.numberFormat = book.formatString(0);
     }
-    if (!s)
-        return c;
-    Kind kind = s->kind;
+    Kind kind = s ? s->kind : Kind::Blank;
     double number = kind == Kind::Number ? s->number : 0;
-    quint8 flag = s->flag;
+    quint8 flag = s ? s->flag : 0;
     const QString* text = nullptr;
     if (kind == Kind::Text) {
         text = &book.strings[s->index];
@@ -132,15 +144,16 @@ Cell makeCell(const detail::WorkbookData& book, const detail::SheetData& sh, con
         flag = f.flag;
         text = &f.text;
     }
+    if (kind != Kind::Text && !c.string.isNull())
+        c.string = QString();
     switch (kind) {
     case Kind::Blank:
     case Kind::Formula: break;
-    case Kind::Text: c.type = CellType::Text; c.string = *text; break;
+    case Kind::Text: c.type = CellType::Text; assign(c.string, *text); break;
     case Kind::Number: c.type = CellType::Number; c.number = number; break;
     case Kind::Bool: c.type = CellType::Bool; c.boolean = flag != 0; break;
     case Kind::Error: c.type = CellType::Error; c.errorCode = flag; break;
     }
-    return c;
 }
 
 }  // namespace
@@ -152,7 +165,9 @@ Cell Sheet::cell(int row, int column) const {
         c.numberFormat = u"General"_s;
         return c;
     }
-    return makeCell(*book_, *d_, d_->findCell(row - 1, column - 1), row - 1, column - 1);
+    Cell c;
+    fillCell(c, *book_, *d_, d_->findCell(row - 1, column - 1), row - 1, column - 1);
+    return c;
 }
 
 int Sheet::lastRow() const {
@@ -173,11 +188,12 @@ int Sheet::lastColumn() const {
 }
 
 void Sheet::forEachCell(const std::function<void(int, int, const Cell&)>& visit) const {
+    Cell c;
     for (const auto& row : d_->rows) {
         for (const CellSlot& s : row.cells) {
             if (s.kind == Kind::Blank)
                 continue;
-            const Cell c = makeCell(*book_, *d_, &s, row.row, s.col);
+            fillCell(c, *book_, *d_, &s, row.row, s.col);
             if (!c.isEmpty())
                 visit(row.row + 1, s.col + 1, c);
         }

@@ -146,44 +146,29 @@ Result<std::unique_ptr<WorkbookData>> readWorkbookStream(const QByteArray& sourc
     for (size_t i = 0; i < bound.size(); ++i)
         order.push_back({bound[i].pos, i});
     std::sort(order.begin(), order.end());
-    std::vector<qsizetype> ends(bound.size());
+    book->sheets.resize(bound.size());
     qsizetype lastEnd = globalsEnd;
     for (auto [pos, i] : order) {
-        if (qsizetype(pos) < lastEnd || qsizetype(pos) >= stream.size())
-            return damaged(u"工作表“%1”的位置无效"_s.arg(bound[i].name));
-        biff::RecordReader sr(stream, pos);
-        biff::Record s;
-        if (!sr.next(s) || s.id != r::kBof || s.data.size() < 4)
-            return damaged(u"工作表“%1”不以BOF记录开头"_s.arg(bound[i].name));
-        int depth = 1;
-        while (depth > 0 && sr.next(s)) {
-            if (s.id == r::kBof)
-                ++depth;
-            else if (s.id == r::kEof)
-                --depth;
-        }
-        if (depth > 0)
-            return damaged(u"工作表“%1”的数据不完整"_s.arg(bound[i].name));
-        ends[i] = sr.position();
-        lastEnd = sr.position();
-    }
-
-    book->sheets.resize(bound.size());
-    for (size_t i = 0; i < bound.size(); ++i) {
         SheetData& sh = book->sheets[i];
         sh.name = bound[i].name;
         sh.state = bound[i].state;
         sh.type = bound[i].type;
-        sh.originalOffset = bound[i].pos;
+        sh.originalOffset = pos;
+        if (qsizetype(pos) < lastEnd || qsizetype(pos) >= stream.size())
+            return damaged(u"工作表“%1”的位置无效"_s.arg(sh.name));
+        biff::RecordReader sr(stream, pos);
+        biff::Record s;
+        if (!sr.next(s) || s.id != r::kBof || s.data.size() < 4)
+            return damaged(u"工作表“%1”不以BOF记录开头"_s.arg(sh.name));
+        sh.worksheet = sh.type == 0 && u16(s.data.data() + 2) == r::kDtWorksheet;
+        // A worksheet is read in the same pass that finds its end.
+        auto end = sh.worksheet ? readWorksheet(*book, sh, stream, pos) : substreamEnd(stream, pos);
+        if (!end)
+            return end.error();
         // Points into the kept stream rather than copying it: a large sheet
         // is not held twice.
-        sh.raw = QByteArray::fromRawData(book->source.constData() + bound[i].pos, ends[i] - bound[i].pos);
-        const quint16 dt = u16(sh.raw.constData() + 4 + 2);
-        sh.worksheet = bound[i].type == 0 && dt == r::kDtWorksheet;
-        if (sh.worksheet) {
-            if (Status st = readWorksheet(*book, sh); !st)
-                return st.error();
-        }
+        sh.raw = QByteArray::fromRawData(book->source.constData() + pos, end.value() - pos);
+        lastEnd = end.value();
     }
     if (book->activeSheet < 0 || book->activeSheet >= int(book->sheets.size()))
         book->activeSheet = 0;
@@ -195,9 +180,12 @@ namespace {
 // Reads the cells of one worksheet substream.
 class WorksheetReader {
 public:
-    WorksheetReader(WorkbookData& book, SheetData& sheet) : book_(book), sh_(sheet), rr_(sheet.raw) {}
+    WorksheetReader(WorkbookData& book, SheetData& sheet, QByteArrayView stream, qsizetype pos)
+        : book_(book), sh_(sheet), rr_(stream, pos), bytes_(stream.size() - pos) {}
 
-    Status run() {
+    // Reads from the sheet's BOF to the EOF that closes it; returns the
+    // stream position after that EOF.
+    Result<qsizetype> run() {
         biff::Record rec;
         int depth = 0;
         while (rr_.next(rec)) {
@@ -206,15 +194,16 @@ public:
                 continue;
             }
             if (rec.id == r::kEof) {
-                --depth;
+                if (--depth == 0)
+                    return rr_.position();
                 continue;
             }
             if (depth != 1)
                 continue;  // a chart embedded in the sheet
             if (Status st = record(rec); !st)
-                return st;
+                return st.error();
         }
-        return Ok{};
+        return damaged(u"工作表“%1”的数据不完整"_s.arg(sh_.name));
     }
 
 private:
@@ -245,7 +234,7 @@ private:
                 // Only as many as the sheet's bytes could hold, whatever it claims.
                 const quint32 first = u32(p), last = u32(p + 4);
                 if (last > first && last <= quint32(r::kMaxRows))
-                    sh_.rows.reserve(std::min<size_t>(last - first, size_t(sh_.raw.size() / 10)));
+                    sh_.rows.reserve(std::min<size_t>(last - first, size_t(bytes_ / 10)));
             }
             return Ok{};
         case r::kDefColWidth:
@@ -405,12 +394,26 @@ private:
     WorkbookData& book_;
     SheetData& sh_;
     biff::RecordReader rr_;
+    qsizetype bytes_;  // from the sheet's start to the stream's end
 };
 
 }  // namespace
 
-Status readWorksheet(WorkbookData& book, SheetData& sheet) {
-    return WorksheetReader(book, sheet).run();
+Result<qsizetype> readWorksheet(WorkbookData& book, SheetData& sheet, QByteArrayView stream, qsizetype pos) {
+    return WorksheetReader(book, sheet, stream, pos).run();
+}
+
+Result<qsizetype> substreamEnd(QByteArrayView stream, qsizetype pos) {
+    biff::RecordReader rr(stream, pos);
+    biff::Record x;
+    int depth = 0;
+    while (rr.next(x)) {
+        if (x.id == r::kBof)
+            ++depth;
+        else if (x.id == r::kEof && --depth == 0)
+            return rr.position();
+    }
+    return damaged(u"工作表的数据不完整"_s);
 }
 
 }  // namespace sheets::detail

@@ -15,8 +15,11 @@ namespace sheets::detail {
 // written back from it.
 Result<std::unique_ptr<WorkbookData>> readWorkbookStream(const QByteArray& stream);
 
-// Parses one worksheet substream (from its BOF to its EOF) into `sheet`.
-Status readWorksheet(WorkbookData& book, SheetData& sheet);
+// Parses the worksheet substream that starts at `pos` into `sheet`, up to
+// the EOF that closes it; returns the position after that EOF.
+Result<qsizetype> readWorksheet(WorkbookData& book, SheetData& sheet, QByteArrayView stream, qsizetype pos);
+// The position after the EOF that closes the substream starting at `pos`.
+Result<qsizetype> substreamEnd(QByteArrayView stream, qsizetype pos);
 
 Error damaged(const QString& what);
 
