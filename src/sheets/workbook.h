@@ -8,6 +8,9 @@
 // Opening keeps everything the codec does not understand; saving an opened
 // workbook writes every sheet that was not changed back byte for byte and
 // rewrites only the cell table and column widths of the sheets that were.
+//
+// A workbook belongs to one thread at a time: even reading it moves caches
+// inside (the last row looked up, format strings per XF).
 #pragma once
 
 #include <QByteArray>
