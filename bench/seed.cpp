@@ -135,14 +135,19 @@ startup::Library openBenchLibrary()
 {
     const QString cache = cacheDir();
     const QString cached = QDir(cache).filePath(data::databaseFileName());
-    if (!QFile::exists(cached)) {
+    {
+        // Opening the cached file also brings it to this build's schema, once,
+        // rather than in every copy.
+        const bool fresh = !QFile::exists(cached);
         QDir().mkpath(cache);
-        QElapsedTimer timer;
-        timer.start();
-        fprintf(stderr, "seeding the benchmark library in %s ...\n", qPrintable(cache));
-        startup::Library fresh = startup::openLibrary(cache, templateDir());
-        seedLibrary(*fresh.db);
-        fprintf(stderr, "seeded in %.1f s\n", timer.elapsed() / 1000.0);
+        startup::Library library = startup::openLibrary(cache, templateDir());
+        if (fresh) {
+            QElapsedTimer timer;
+            timer.start();
+            fprintf(stderr, "seeding the benchmark library in %s ...\n", qPrintable(cache));
+            seedLibrary(*library.db);
+            fprintf(stderr, "seeded in %.1f s\n", timer.elapsed() / 1000.0);
+        }
     }
     static std::vector<std::unique_ptr<QTemporaryDir>> folders;
     folders.push_back(std::make_unique<QTemporaryDir>());
