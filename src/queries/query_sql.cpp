@@ -160,11 +160,42 @@ QString purgeStatement()
 std::optional<qint64> purgeReturnedLoans(data::Connection& db)
 {
     return db.transaction([&]() -> std::optional<qint64> {
-        if (!db.scalar(u"SELECT EXISTS (SELECT 1 FROM 借阅记录)"_s).toBool()) {
+        const qint64 all = db.scalar(u"SELECT count(*) FROM 借阅记录"_s).toLongLong();
+        if (all == 0) {
             return std::nullopt;
         }
-        db.exec(purgeStatement());
-        return db.changes();
+        const QString keptRows = u"借阅记录 WHERE 入库时间 IS NULL OR 入库时间 = ''"_s;
+        const qint64 kept = db.scalar(u"SELECT count(*) FROM "_s + keptRows).toLongLong();
+        if (kept >= all - kept) {
+            db.exec(purgeStatement());
+            return db.changes();
+        }
+        // Most loans go: deleting them one by one updates every index for
+        // each row, while emptying the table drops its pages whole. So the
+        // loans that stay are read aside (no more than the copies out on
+        // loan), the table emptied and they are written back with their own
+        // IDs; the table keeps its highest ID, so a new loan still gets a
+        // larger one. No temporary table: dropping one fails while a list
+        // on the window is still reading.
+        const QString columns = u"ID, 阅览证, 条形码, 出借时间, 入库时间, 书藉ID"_s;
+        QList<data::Values> stay;
+        stay.reserve(kept);
+        data::Statement read = db.prepare(u"SELECT %1 FROM %2"_s.arg(columns, keptRows));
+        while (read.step()) {
+            data::Values row;
+            for (int c = 0; c < 6; ++c) {
+                row << read.value(c);
+            }
+            stay << row;
+        }
+        db.exec(u"DELETE FROM 借阅记录"_s);
+        data::Statement write = db.prepare(u"INSERT INTO 借阅记录 (%1) VALUES (?, ?, ?, ?, ?, ?)"_s.arg(columns));
+        for (const data::Values& row : stay) {
+            write.reset();
+            write.bindAll(row);
+            write.run();
+        }
+        return all - kept;
     });
 }
 

@@ -87,7 +87,8 @@ bool isLoanQuery(const QString& 查询方式);
 // text); open loans stay. Returns nothing when the loan table held no row at
 // all, else the number of loans deleted. One transaction: all or nothing.
 std::optional<qint64> purgeReturnedLoans(data::Connection& db);
-// The same selection as one statement, for comparison in the benchmark.
+// The returned loans as one DELETE statement: the purge deletes these rows
+// (the benchmark compares with it).
 QString purgeStatement();
 
 }  // namespace queries

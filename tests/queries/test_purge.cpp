@@ -23,8 +23,10 @@ private slots:
     void afterLoanSearch();
     void afterTypingOnly();
     void emptyTable();
-    void onlyOpenLoans();
+    void moreOpenThanReturned_data();
+    void moreOpenThanReturned();
     void failedDeleteChangesNothing();
+    void whileLongListIsReading();
 
 private:
     QStringList openLoans();
@@ -59,6 +61,8 @@ QStringList TestPurge::openLoans()
 void TestPurge::beforeAnyQuery()
 {
     Form1& form = f_->form();
+    const QStringList openIds = f_->seed().column(u"SELECT ID FROM 借阅记录 WHERE 入库时间 IS NULL ORDER BY ID"_s);
+    const qint64 lastId = f_->db().scalar(u"SELECT max(ID) FROM 借阅记录"_s).toLongLong();
     f_->desktop().answers = {true};
     f_->click(form.Command18);
     QCOMPARE(f_->desktop().questions, QStringList{kQuestion});
@@ -68,6 +72,9 @@ void TestPurge::beforeAnyQuery()
     // ones stay, that of a former reader too.
     QCOMPARE(f_->seed().count(u"借阅记录"_s), querytest::kOpenLoans);
     QCOMPARE(openLoans(), (QStringList{u"978001"_s, u"978006"_s, u"978004"_s}));
+    QCOMPARE(f_->seed().column(u"SELECT ID FROM 借阅记录 ORDER BY ID"_s), openIds);
+    // A later loan still gets a larger ID than every earlier one.
+    QVERIFY(f_->seed().loan(u"00001"_s, u"978003"_s, QDate(2015, 7, 1), {}, 3) > lastId);
     // Copies and readers are not touched.
     QCOMPARE(f_->seed().count(u"图书目录"_s), querytest::kCopies);
     QCOMPARE(f_->seed().count(u"用户数据"_s), 8);
@@ -151,15 +158,28 @@ void TestPurge::emptyTable()
     QCOMPARE(gridRows(form.MSHFlexGrid4, {0, 1, 2, 3, 4, 5}), before);
 }
 
-void TestPurge::onlyOpenLoans()
+void TestPurge::moreOpenThanReturned_data()
 {
+    QTest::addColumn<int>("returned");  // returned loans left beside the three open ones
+    QTest::newRow("only open loans") << 0;
+    QTest::newRow("fewer returned than open") << 2;
+}
+
+void TestPurge::moreOpenThanReturned()
+{
+    QFETCH(int, returned);
     Form1& form = f_->form();
-    f_->db().exec(u"DELETE FROM 借阅记录 WHERE 入库时间 IS NOT NULL"_s);
+    f_->db().exec(u"DELETE FROM 借阅记录 WHERE 入库时间 IS NOT NULL AND ID NOT IN "
+                  u"(SELECT ID FROM 借阅记录 WHERE 入库时间 IS NOT NULL ORDER BY ID LIMIT ?)"_s,
+                  {returned});
+    QCOMPARE(f_->seed().count(u"借阅记录"_s), querytest::kOpenLoans + returned);
     f_->desktop().answers = {true};
     f_->click(form.Command18);
+    // Nothing or little to delete is still a purge that reports and pauses.
     QCOMPARE(f_->desktop().messages, (QStringList{kQuestion, kDone}));
     QCOMPARE(f_->desktop().pauses.size(), 1);
     QCOMPARE(openLoans(), (QStringList{u"978001"_s, u"978006"_s, u"978004"_s}));
+    QCOMPARE(f_->seed().count(u"借阅记录"_s), querytest::kOpenLoans);
 }
 
 void TestPurge::failedDeleteChangesNothing()
@@ -178,6 +198,26 @@ void TestPurge::failedDeleteChangesNothing()
     QVERIFY(f_->desktop().messages[1].contains(u"拒绝删除"_s));
     QVERIFY(f_->desktop().pauses.isEmpty());
     QCOMPARE(f_->seed().count(u"借阅记录"_s), querytest::kLoans);
+}
+
+void TestPurge::whileLongListIsReading()
+{
+    // A list longer than the grid reads at once keeps reading the loan
+    // table while the purge empties it.
+    Form1& form = f_->form();
+    f_->db().transaction([&] {
+        for (int i = 0; i < 600; ++i) {
+            f_->seed().loan(u"00001"_s, u"978002"_s, QDate(2014, 1, 1).addDays(i), QDate(2014, 1, 2).addDays(i), 2);
+        }
+    });
+    querytest::commit(form.Text10, u"张"_s);
+    f_->pressEnter(form.Text10);
+    QVERIFY(!form.Adodc4->allFetched());
+    f_->desktop().answers = {true};
+    f_->click(form.Command18);
+    QCOMPARE(f_->desktop().messages, (QStringList{kQuestion, kDone}));
+    QCOMPARE(f_->seed().count(u"借阅记录"_s), querytest::kOpenLoans);
+    QCOMPARE(gridRows(form.MSHFlexGrid4, {3, 5}), QStringList{u"978001|"_s});
 }
 
 QTEST_MAIN(TestPurge)
