@@ -163,6 +163,11 @@ int main(int argc, char** argv)
                         [&] { form.Command17_Click(); });
         }
 
+        // A year is read in list order rather than through the lend-day index.
+        form.Calendar1_Click(QDate(2023, 1, 1));
+        form.Calendar2_Click(QDate(2023, 12, 31));
+        measureList(form, db, u"date search 2023 (a year) to first screen"_s, [&] { form.Command17_Click(); });
+
         if (desktop.messages != 0) {
             fprintf(stderr, "a list showed %d messages\n", desktop.messages);
         }

@@ -166,7 +166,10 @@ std::optional<qint64> purgeReturnedLoans(data::Connection& db)
         }
         const QString keptRows = u"借阅记录 WHERE 入库时间 IS NULL OR 入库时间 = ''"_s;
         const qint64 kept = db.scalar(u"SELECT count(*) FROM "_s + keptRows).toLongLong();
-        if (kept >= all - kept) {
+        // The loans that stay are held in memory meanwhile: a bound far
+        // above the copies a school lends out at one time.
+        constexpr qint64 kMostKeptInMemory = 100000;
+        if (kept >= all - kept || kept > kMostKeptInMemory) {
             db.exec(purgeStatement());
             return db.changes();
         }
