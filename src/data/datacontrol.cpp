@@ -31,9 +31,8 @@ void DataControl::setRecordSource(const QString& sql, const Values& values)
     values_ = values;
 }
 
-void DataControl::clear()
+void DataControl::forget()
 {
-    beginResetModel();
     statement_.reset();
     columns_.clear();
     dateColumns_.clear();
@@ -41,19 +40,19 @@ void DataControl::clear()
     ends_.clear();
     rows_ = 0;
     colors_.clear();
+}
+
+void DataControl::clear()
+{
+    beginResetModel();
+    forget();
     endResetModel();
 }
 
 void DataControl::Refresh()
 {
     beginResetModel();
-    statement_.reset();
-    columns_.clear();
-    dateColumns_.clear();
-    bytes_.clear();
-    ends_.clear();
-    rows_ = 0;
-    colors_.clear();
+    forget();
     try {
         if (db_ && !sql_.isEmpty()) {
             Statement statement = db_->prepare(sql_);

@@ -59,6 +59,7 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
 private:
+    void forget();  // drops the query's state; inside a model reset only
     int readRows(int count);  // appends whole rows' cells; throws DbError
     QString cell(int row, int column) const;
     void fetch(int count);                   // never throws; a failed step ends the fetch

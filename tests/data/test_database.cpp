@@ -42,6 +42,16 @@ void setPassword(const QString& dataDir, const QString& password)
     ini.sync();
 }
 
+// Turns a file back into version 1: the tables without the indexes.
+void makeVersionOne(data::Connection& db)
+{
+    for (const QString& name : testing::Seeder(db).column(
+             u"SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%'"_s)) {
+        db.exec(u"DROP INDEX \"%1\""_s.arg(name));
+    }
+    db.exec(u"PRAGMA user_version = 1"_s);
+}
+
 }  // namespace
 
 class TestDatabase : public QObject {
@@ -159,12 +169,7 @@ void TestDatabase::upgradesOlderVersion()
     {
         auto library = startup::openLibrary(folder.path(), testing::configDir());
         data::Connection& db = *library.db;
-        // Turn the file back into version 1: the tables without the indexes.
-        for (const QString& name : testing::Seeder(db).column(
-                 u"SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%'"_s)) {
-            db.exec(u"DROP INDEX \"%1\""_s.arg(name));
-        }
-        db.exec(u"PRAGMA user_version = 1"_s);
+        makeVersionOne(db);
         testing::Seeder(db).reader(1, u"A0001"_s, u"张三"_s);
     }
     auto library = startup::openLibrary(folder.path(), testing::configDir());
@@ -179,11 +184,7 @@ void TestDatabase::failedUpgradeLeavesFileAsItWas()
     {
         auto library = startup::openLibrary(folder.path(), testing::configDir());
         data::Connection& db = *library.db;
-        for (const QString& name : testing::Seeder(db).column(
-                 u"SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%'"_s)) {
-            db.exec(u"DROP INDEX \"%1\""_s.arg(name));
-        }
-        db.exec(u"PRAGMA user_version = 1"_s);
+        makeVersionOne(db);
         // Two readers share a card: the unique index of version 2 cannot be made.
         testing::Seeder(db).reader(1, u"A0001"_s, u"张三"_s);
         testing::Seeder(db).reader(2, u"A0001"_s, u"李四"_s);

@@ -32,6 +32,18 @@ void placeAt(Grid* grid, int row, int top)
     QCOMPARE(grid->TopRow(), top);
 }
 
+// The book page on a catalogue of 300 copies: several pages to move through.
+Grid* bookGridOf300(WindowFixture& f)
+{
+    f.db().transaction([&] {
+        for (int i = 1; i <= 300; ++i) {
+            f.seed().book(i, u"B%1"_s.arg(i), u"《书》"_s);
+        }
+    });
+    f.form().tushuluru_Click();
+    return f.form().MSHFlexGrid1;
+}
+
 }  // namespace
 
 class TestWheel : public QObject {
@@ -72,14 +84,8 @@ void TestWheel::wheel()
     QFETCH(int, pages);
 
     WindowFixture f;
-    f.db().transaction([&] {
-        for (int i = 1; i <= 300; ++i) {
-            f.seed().book(i, u"B%1"_s.arg(i), u"《书》"_s);
-        }
-    });
     Form1& w = f.form();
-    w.tushuluru_Click();
-    Grid* g = w.MSHFlexGrid1;
+    Grid* g = bookGridOf300(f);
 
     // Where the page keys themselves take the grid from row 100.
     g->setFocus();
@@ -109,14 +115,8 @@ void TestWheel::wheel()
 void TestWheel::threeNotchesPageDownThreeTimes()
 {
     WindowFixture f;
-    f.db().transaction([&] {
-        for (int i = 1; i <= 300; ++i) {
-            f.seed().book(i, u"B%1"_s.arg(i), u"《书》"_s);
-        }
-    });
     Form1& w = f.form();
-    w.tushuluru_Click();
-    Grid* g = w.MSHFlexGrid1;
+    Grid* g = bookGridOf300(f);
     g->setFocus();
     QCoreApplication::processEvents();  // let the grid lay itself out first
     placeAt(g, 1, 1);
