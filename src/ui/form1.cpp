@@ -301,7 +301,8 @@ void Form1::buildQueryPage()
 
     Frame14 = frame(Frame11, u"Frame14"_s, u"个人借阅模糊查找"_s, twips(120, 1560, 2055, 1095));
     Frame14->setFont(text);
-    caption(Frame14, u"请输入阅览证号或姓名"_s, twips(120, 270, 1815, 255), text);
+    // Ten characters in a narrow column: a point smaller, so the hint fits.
+    caption(Frame14, u"请输入阅览证号或姓名"_s, twips(60, 270, 1935, 255), ui::songti(9));
     Text10 = box(Frame14, u"Text10"_s, u"个人借阅模糊查找"_s, twips(120, 540, 1815, 300), text);
     caption(Frame14, u"以回车键确认"_s, twips(120, 840, 1815, 240), text);
 
