@@ -282,33 +282,14 @@ QString storedDate(const QDate& date)
     return date.toString(u"yyyy-MM-dd"_s);
 }
 
-// Lists show a date in every row, so these two run for each cell of a date
-// column: the common four-digit years take a short path that gives the same
-// text as QDate's format strings at a fraction of their cost.
 QString shownDate(const QDate& date)
 {
-    if (!date.isValid()) {
-        return QString();
-    }
-    if (date.year() < 1000 || date.year() > 9999) {
-        return date.toString(u"yyyy-M-d"_s);
-    }
-    return QString::number(date.year()) + u'-' + QString::number(date.month()) + u'-' + QString::number(date.day());
+    return date.isValid() ? date.toString(u"yyyy-M-d"_s) : QString();
 }
 
 QDate parseStoredDate(const QString& text)
 {
-    const QStringView head = QStringView(text).left(10);
-    auto digit = [&](int i) { return head[i] >= u'0' && head[i] <= u'9' ? head[i].unicode() - u'0' : -1; };
-    if (head.size() == 10 && head[4] == u'-' && head[7] == u'-') {
-        const int y[] = {digit(0), digit(1), digit(2), digit(3)};
-        const int m[] = {digit(5), digit(6)};
-        const int d[] = {digit(8), digit(9)};
-        if (y[0] > 0 && y[1] >= 0 && y[2] >= 0 && y[3] >= 0 && m[0] >= 0 && m[1] >= 0 && d[0] >= 0 && d[1] >= 0) {
-            return QDate(y[0] * 1000 + y[1] * 100 + y[2] * 10 + y[3], m[0] * 10 + m[1], d[0] * 10 + d[1]);
-        }
-    }
-    return QDate::fromString(head.toString(), u"yyyy-MM-dd"_s);
+    return QDate::fromString(text.left(10), u"yyyy-MM-dd"_s);
 }
 
 }  // namespace data

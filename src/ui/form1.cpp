@@ -18,7 +18,6 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 
 using namespace Qt::StringLiterals;
 using ui::place;
@@ -26,9 +25,18 @@ using ui::twips;
 
 namespace {
 
-const QColor kRed(255, 0, 0);
+// Red captions: the title, the progress text and the import instructions.
+const QString kRedText = u"color: rgb(255, 0, 0);"_s;
 // The light red face of the import, export and purge buttons.
 const QString kLightRedButton = u"QPushButton { background-color: rgb(255, 128, 128); }"_s;
+
+// Tab moves through the widgets in the order given.
+void chainTabOrder(std::initializer_list<QWidget*> order)
+{
+    for (auto it = order.begin(); it + 1 != order.end(); ++it) {
+        QWidget::setTabOrder(*it, *(it + 1));
+    }
+}
 
 QLabel* caption(QWidget* parent, const QString& text, QRect where, const QFont& font)
 {
@@ -103,8 +111,9 @@ Form1::Form1(data::Connection& db, Desktop& desktop, QString dataDir, int pauseM
 
 Form1::~Form1()
 {
-    // The grids go before their data controls' statements are finalised.
-    Module1::remove(this);
+    // The wheel filter lives on a grid's viewport; take it off before the
+    // grids go.
+    Module1::remove();
 }
 
 void Form1::buildWindow()
@@ -126,7 +135,7 @@ void Form1::buildWindow()
 
     // Created bottom first: a later sibling covers an earlier one.
     Label29 = namedLabel(client, u"Label29"_s, u"青禾文库V1.0"_s, twips(1080, 4800, 7095, 975), ui::songti(35.25, true));
-    Label29->setStyleSheet(u"color: rgb(255, 0, 0);"_s);
+    Label29->setStyleSheet(kRedText);
     Image1 = place<QLabel>(client, u"Image1"_s, twips(120, 120, 11520, 5400));
     Image1->setScaledContents(true);
     Image1->setPixmap(ui::drawStartPicture(QSize(1024, 768)));
@@ -180,11 +189,8 @@ void Form1::buildBookPage()
     Command12->setStyleSheet(kLightRedButton);
     Command14->setStyleSheet(kLightRedButton);
 
-    QWidget* order[] = {MSHFlexGrid1, Text1[0], Text1[1], Text1[2], Text1[3],
-                        Command1, Command2, Command5, Command7, Command12, Command14};
-    for (std::size_t i = 1; i < std::size(order); ++i) {
-        setTabOrder(order[i - 1], order[i]);
-    }
+    chainTabOrder({MSHFlexGrid1, Text1[0], Text1[1], Text1[2], Text1[3],
+                   Command1, Command2, Command5, Command7, Command12, Command14});
     Frame2->hide();
 }
 
@@ -228,11 +234,8 @@ void Form1::buildReaderPage()
 
     MSHFlexGrid3 = grid(Frame9, u"MSHFlexGrid3"_s, u"借阅人员"_s, twips(3120, 240, 8295, 5130), Adodc3);
 
-    QWidget* order[] = {Text5, Text4, Text6, Text7, Text8, Command3, Command4, Command6, Command13, Command20,
-                        MSHFlexGrid3};
-    for (std::size_t i = 1; i < std::size(order); ++i) {
-        setTabOrder(order[i - 1], order[i]);
-    }
+    chainTabOrder({Text5, Text4, Text6, Text7, Text8, Command3, Command4, Command6, Command13, Command20,
+                   MSHFlexGrid3});
     Frame9->hide();
 }
 
@@ -259,15 +262,19 @@ void Form1::buildLendingPage()
     Label7 = namedLabel(Frame5, u"Label7"_s, QString(), twips(10680, 300, 495, 330), text);
 
     Frame6 = frame(Frame4, u"Frame6"_s, QString(), twips(120, 1080, 3255, 2775));
-    const std::pair<const char16_t*, QLabel**> pairs[] = {
-        {u"条形码：", &Label11}, {u"书  名：", &Label9}, {u"金  额：", &Label13},
-        {u"出借日期：", &Label15}, {u"入库日期：", &Label17},
+    struct Pair {
+        const char16_t* caption;
+        const char16_t* name;
+        QLabel** label;
     };
-    const char16_t* names[] = {u"Label11", u"Label9", u"Label13", u"Label15", u"Label17"};
+    const Pair pairs[] = {
+        {u"条形码：", u"Label11", &Label11}, {u"书  名：", u"Label9", &Label9}, {u"金  额：", u"Label13", &Label13},
+        {u"出借日期：", u"Label15", &Label15}, {u"入库日期：", u"Label17", &Label17},
+    };
     for (int i = 0; i < 5; ++i) {
         const int top = 300 + i * 480;
-        caption(Frame6, QString::fromUtf16(pairs[i].first), twips(120, top, 1260, 330), text);
-        *pairs[i].second = namedLabel(Frame6, QString::fromUtf16(names[i]), QString(), twips(1380, top, 1800, 330), text);
+        caption(Frame6, QString::fromUtf16(pairs[i].caption), twips(120, top, 1260, 330), text);
+        *pairs[i].label = namedLabel(Frame6, QString::fromUtf16(pairs[i].name), QString(), twips(1380, top, 1800, 330), text);
     }
 
     Frame7 = frame(Frame4, u"Frame7"_s, QString(), twips(120, 3840, 3255, 1575));
@@ -334,7 +341,7 @@ void Form1::buildPanels()
     Label35 = namedLabel(Frame16, u"Label35"_s, u"系统正为您导入数据库，请稍侯……"_s, twips(360, 315, 6135, 375),
                          ui::songti(15));
     Label35->setAlignment(Qt::AlignCenter);
-    Label35->setStyleSheet(u"color: rgb(255, 0, 0);"_s);
+    Label35->setStyleSheet(kRedText);
     Frame16->hide();
 
     // The pickers keep their corner; a month calendar needs more room than
@@ -355,7 +362,7 @@ void Form1::buildPanels()
                          u"    批量导入说明：导入文件位于EXE文件的所在文件夹下的“书籍批量录入.xls”，其中“第5列”的“数量”指同一条形码书的本数，不填表示1本。"_s,
                          twips(360, 360, 7455, 1095), ui::songti(15));
     Label38->setWordWrap(true);
-    Label38->setStyleSheet(u"color: rgb(255, 0, 0);"_s);
+    Label38->setStyleSheet(kRedText);
     Command19 = button(Frame18, u"Command19"_s, u"确定"_s, twips(6960, 1200, 735, 375), ui::songti(10.5));
     Frame18->hide();
 
@@ -405,7 +412,7 @@ void Form1::connectHandlers()
     // The wheel pages a grid only while it has the focus.
     for (Grid* g : {MSHFlexGrid1, MSHFlexGrid2, MSHFlexGrid3, MSHFlexGrid4}) {
         connect(g, &Grid::GotFocus, this, [this, g] { Module1::install(this, g); });
-        connect(g, &Grid::LostFocus, this, [this] { Module1::remove(this); });
+        connect(g, &Grid::LostFocus, this, [] { Module1::remove(); });
     }
 }
 

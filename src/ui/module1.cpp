@@ -47,13 +47,13 @@ QPointer<WheelFilter> installed;
 
 void install(QWidget* window, Grid* grid)
 {
-    remove(window);
+    remove();
     installed = new WheelFilter(grid);
     installed->setParent(window);
     grid->viewport()->installEventFilter(installed);
 }
 
-void remove(QWidget* /*window*/)
+void remove()
 {
     if (installed) {
         if (installed->grid_) {

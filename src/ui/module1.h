@@ -13,6 +13,6 @@ namespace Module1 {
 // loss come in pairs, so the filter is never installed twice.
 void install(QWidget* window, Grid* grid);
 // Removes the filter, if installed.
-void remove(QWidget* window);
+void remove();
 
 }  // namespace Module1
