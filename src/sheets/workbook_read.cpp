@@ -268,22 +268,16 @@ private:
         case r::kMulRk:
             // row, first column, (XF, RK) pairs, last column
             for (qsizetype i = 0; n >= 6 && 4 + 6 * i + 6 <= n - 2; ++i) {
-                const int col = u16(p + 2) + int(i);
-                if (col >= r::kMaxColumns)
+                CellSlot* c = put(u16(p), u16(p + 2) + int(i), u16(p + 4 + 6 * i), Kind::Number);
+                if (!c)
                     break;
-                CellSlot& c = sh_.cellSlot(u16(p), col, u16(p + 4 + 6 * i));
-                c = CellSlot::blank(col, u16(p + 4 + 6 * i));
-                c.kind = Kind::Number;
-                c.number = decodeRk(u32(p + 6 + 6 * i));
+                c->number = decodeRk(u32(p + 6 + 6 * i));
             }
             return Ok{};
         case r::kMulBlank:
             for (qsizetype i = 0; n >= 6 && 4 + 2 * i + 2 <= n - 2; ++i) {
-                const int col = u16(p + 2) + int(i);
-                if (col >= r::kMaxColumns)
+                if (!put(u16(p), u16(p + 2) + int(i), u16(p + 4 + 2 * i), Kind::Blank))
                     break;
-                CellSlot& c = sh_.cellSlot(u16(p), col, 0);
-                c = CellSlot::blank(col, u16(p + 4 + 2 * i));
             }
             return Ok{};
         case r::kLabelSst: {
@@ -325,17 +319,19 @@ private:
         }
     }
 
-    // The cell a record names, emptied and given the record's XF and kind;
-    // nothing for a column beyond the format's last.
-    CellSlot* put(const char* p, Kind kind) {
-        const int col = u16(p + 2);
+    // The cell at (row, col), emptied and given `xf` and `kind`; nothing for
+    // a column beyond the format's last.
+    CellSlot* put(int row, int col, quint16 xf, Kind kind) {
         if (col >= r::kMaxColumns)
             return nullptr;
-        CellSlot& c = sh_.cellSlot(u16(p), col, u16(p + 4));
-        c = CellSlot::blank(col, u16(p + 4));
+        CellSlot& c = sh_.cellSlot(row, col, xf);
+        c = CellSlot::blank(col, xf);
         c.kind = kind;
         return &c;
     }
+
+    // The cell a single-cell record names: row, column, XF at its start.
+    CellSlot* put(const char* p, Kind kind) { return put(u16(p), u16(p + 2), u16(p + 4), kind); }
 
     Status formula(const biff::Record& rec) {
         const char* p = rec.data.data();
