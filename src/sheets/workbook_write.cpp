@@ -147,9 +147,18 @@ Result<QByteArray> writeWorkbookStream(const WorkbookData& book) {
         for (int id : book.newFormats)
             out::format(w, id, book.formats.at(id));
     };
+    auto writeNewXfs = [&] {
+        for (size_t x = size_t(book.originalXfCount); x < book.xfs.size(); ++x)
+            out::xf(w, book.xfs[x]);
+    };
 
     std::vector<qsizetype> sheetPosFields;
     bool sstWritten = false;
+    auto writeSstOnce = [&] {
+        if (!sstWritten)
+            writeSst(w, book, plan);
+        sstWritten = true;
+    };
     bool orphansWritten = false;
     for (size_t i = 0; i < book.globals.size(); ++i) {
         const RawRecord& g = book.globals[i];
@@ -159,8 +168,7 @@ Result<QByteArray> writeWorkbookStream(const WorkbookData& book) {
             // A file without XFs of its own: ours go before the sheet list.
             if (lastFormat < 0)
                 writeNewFormats();
-            for (size_t x = size_t(book.originalXfCount); x < book.xfs.size(); ++x)
-                out::xf(w, book.xfs[x]);
+            writeNewXfs();
             orphansWritten = true;
         }
         switch (g.id) {
@@ -173,16 +181,12 @@ Result<QByteArray> writeWorkbookStream(const WorkbookData& book) {
             continue;
         }
         case r::kSst:
-            if (!sstWritten)
-                writeSst(w, book, plan);
-            sstWritten = true;
+            writeSstOnce();
             continue;
         case r::kExtSst:
             continue;
         case r::kEof:
-            if (!sstWritten)
-                writeSst(w, book, plan);
-            sstWritten = true;
+            writeSstOnce();  // a file without one gets it before the end
             break;
         default:
             break;
@@ -192,10 +196,8 @@ Result<QByteArray> writeWorkbookStream(const WorkbookData& book) {
         w.bytes(g.data);
         if (qsizetype(i) == lastFormat)
             writeNewFormats();
-        if (qsizetype(i) == lastXf) {
-            for (size_t x = size_t(book.originalXfCount); x < book.xfs.size(); ++x)
-                out::xf(w, book.xfs[x]);
-        }
+        if (qsizetype(i) == lastXf)
+            writeNewXfs();
     }
     if (sheetPosFields.size() != book.sheets.size())
         return Error{u"工作簿结构无效：工作表记录数与工作表数不一致"_s};
