@@ -81,14 +81,16 @@ void keepResultsOfDependents(detail::WorkbookData& book, detail::SheetData& sh, 
     }
 }
 
-// Before a new value goes into one cell.
-void detachFormula(detail::WorkbookData& book, detail::SheetData& sh, int row, int col) {
-    CellSlot* c = sh.findCell(row, col);
-    if (!c || c->kind != Kind::Formula)
-        return;
-    Anchors anchors;
-    dropFormula(sh, *c, row, anchors);
-    keepResultsOfDependents(book, sh, anchors);
+// The cell at (row, col), counted from 0, made ready for a new value: a
+// formula in it goes first, a new cell takes the format it would inherit.
+CellSlot& valueSlot(detail::WorkbookData& book, detail::SheetData& sh, int row, int col) {
+    if (CellSlot* c = sh.findCell(row, col); c && c->kind == Kind::Formula) {
+        Anchors anchors;
+        dropFormula(sh, *c, row, anchors);
+        keepResultsOfDependents(book, sh, anchors);
+    }
+    sh.dirty = true;
+    return sh.cellSlot(row, col, sh.inheritedXf(row, col));
 }
 
 }  // namespace
@@ -207,11 +209,9 @@ Status Sheet::setText(int row, int column, const QString& text) {
         return Error{u"单元格%1的文本有%2个字符，超过了.xls文件每格32767个字符的上限"_s.arg(cellName(row, column)).arg(text.size())};
     if (text.isEmpty())  // writing empty text empties the cell and keeps its format
         return clearContents(row, column, row, column);
-    detachFormula(*book_, *d_, row - 1, column - 1);
-    CellSlot& c = d_->cellSlot(row - 1, column - 1, d_->inheritedXf(row - 1, column - 1));
+    CellSlot& c = valueSlot(*book_, *d_, row - 1, column - 1);
     c.kind = Kind::Text;
     c.index = book_->internString(text);
-    d_->dirty = true;
     return Ok{};
 }
 
@@ -220,11 +220,9 @@ Status Sheet::setNumber(int row, int column, double value) {
         return *e;
     if (!std::isfinite(value))
         return Error{u"单元格%1的数值无效"_s.arg(cellName(row, column))};
-    detachFormula(*book_, *d_, row - 1, column - 1);
-    CellSlot& c = d_->cellSlot(row - 1, column - 1, d_->inheritedXf(row - 1, column - 1));
+    CellSlot& c = valueSlot(*book_, *d_, row - 1, column - 1);
     c.kind = Kind::Number;
     c.number = value;
-    d_->dirty = true;
     return Ok{};
 }
 
