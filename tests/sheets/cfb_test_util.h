@@ -95,6 +95,15 @@ inline void sortTree(Entry& e)
         sortTree(c);
 }
 
+// Zeroes every creation and modification time in the tree, for comparing
+// with files whose writer stamps storages with times.
+inline void clearTimes(Entry& e)
+{
+    e.created = e.modified = 0;
+    for (Entry& c : e.children)
+        clearTimes(c);
+}
+
 // The error of a result for QVERIFY2, which evaluates its message even when
 // the check passes.
 template <typename T>
@@ -109,6 +118,12 @@ inline QByteArray readFile(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+// A fixture file of tests/sheets/data; empty when it cannot be read.
+inline QByteArray readDataFile(const QString& name)
+{
+    return readFile(QStringLiteral(SHEETS_TEST_DATA) + u'/' + name);
 }
 
 // A direct look at a well-formed file's header, FAT and directory.

@@ -336,7 +336,7 @@ void TestCfb::readsLibgsfFiles()
     // Made by data/make-cfb-data.sh with libgsf's writer.
     QFETCH(QString, file);
     QFETCH(int, sectorShift);
-    const QByteArray bytes = readFile(QStringLiteral(SHEETS_TEST_DATA) + u'/' + file);
+    const QByteArray bytes = readDataFile(file);
     QVERIFY(!bytes.isEmpty());
     QCOMPARE(int(RawFile::u16(bytes.constData() + 30)), sectorShift);
     QCOMPARE(int(RawFile::u16(bytes.constData() + 26)), sectorShift == 12 ? 4 : 3);
@@ -348,11 +348,6 @@ void TestCfb::readsLibgsfFiles()
     sortTree(expected);
     Entry got = cf.value().root();
     // libgsf stamps storages with times; the tree and the bytes are what count.
-    std::function<void(Entry&)> clearTimes = [&](Entry& e) {
-        e.created = e.modified = 0;
-        for (Entry& c : e.children)
-            clearTimes(c);
-    };
     clearTimes(got);
     const QString d = difference(expected, got);
     QVERIFY2(d.isEmpty(), qPrintable(d));
@@ -375,7 +370,7 @@ void TestCfb::readsPeerWorkbooks()
     // Made by data/make-cfb-data.sh.
     QFETCH(QString, file);
     QFETCH(QStringList, streams);
-    const QByteArray bytes = readFile(QStringLiteral(SHEETS_TEST_DATA) + u'/' + file);
+    const QByteArray bytes = readDataFile(file);
     QVERIFY(!bytes.isEmpty());
     auto cf = CompoundFile::read(bytes);
     QVERIFY2(cf.ok(), errorOf(cf).constData());

@@ -24,6 +24,14 @@ QByteArray sample(int bigSize = 20'000)
 const QStringList kFixtures = {u"cfb-xlwt.xls"_s, u"cfb-libreoffice.xls"_s, u"cfb-ssconvert.xls"_s,
                                u"cfb-gsf-v3.cfb"_s, u"cfb-gsf-v4.cfb"_s};
 
+// A "file" column with a row for each fixture.
+void addFixtureRows()
+{
+    QTest::addColumn<QString>("file");
+    for (const QString& f : kFixtures)
+        QTest::newRow(qPrintable(f)) << f;
+}
+
 // Reads `bytes`; whatever comes back must be an error with a message or a
 // tree that writes and reads back to itself.
 QString readSoundly(const QByteArray& bytes)
@@ -141,7 +149,7 @@ void TestCfbCorrupt::rejects_data()
     }) << u"末尾之外"_s;
 
     // Version 4 sizes are 64 bits: the largest must not wrap around.
-    const QByteArray v4 = readFile(QStringLiteral(SHEETS_TEST_DATA "/cfb-gsf-v4.cfb"));
+    const QByteArray v4 = readDataFile(u"cfb-gsf-v4.cfb"_s);
     const RawFile raw4 = RawFile::parse(v4);
     const qint64 big4 = raw4.dir[size_t(raw4.find(u"Big"_s))].offset + 120;
     for (quint64 size : {~quint64(0), quint64(1) << 63, (quint64(1) << 32) + 10000}) {
@@ -192,15 +200,13 @@ void TestCfbCorrupt::acceptsUnpaddedLastSector()
 
 void TestCfbCorrupt::survivesTruncation_data()
 {
-    QTest::addColumn<QString>("file");
-    for (const QString& f : kFixtures)
-        QTest::newRow(qPrintable(f)) << f;
+    addFixtureRows();
 }
 
 void TestCfbCorrupt::survivesTruncation()
 {
     QFETCH(QString, file);
-    const QByteArray bytes = readFile(QStringLiteral(SHEETS_TEST_DATA) + u'/' + file);
+    const QByteArray bytes = readDataFile(file);
     QVERIFY(!bytes.isEmpty());
     QVERIFY(CompoundFile::read(bytes).ok());
     for (qsizetype n = 0; n < bytes.size(); n += n < 2048 ? 1 : 7) {
@@ -211,9 +217,7 @@ void TestCfbCorrupt::survivesTruncation()
 
 void TestCfbCorrupt::survivesFlips_data()
 {
-    QTest::addColumn<QString>("file");
-    for (const QString& f : kFixtures)
-        QTest::newRow(qPrintable(f)) << f;
+    addFixtureRows();
 }
 
 void TestCfbCorrupt::survivesFlips()
@@ -223,7 +227,7 @@ void TestCfbCorrupt::survivesFlips()
     // bytes of each FAT, directory and mini FAT sector, and of every 13th
     // byte beyond (in 4096-byte sectors these are mostly unused entries).
     QFETCH(QString, file);
-    const QByteArray bytes = readFile(QStringLiteral(SHEETS_TEST_DATA) + u'/' + file);
+    const QByteArray bytes = readDataFile(file);
     QVERIFY(!bytes.isEmpty());
     const RawFile raw = RawFile::parse(bytes);
     const qint64 ss = qint64(1) << raw.shift;

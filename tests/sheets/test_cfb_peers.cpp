@@ -90,13 +90,6 @@ QStringList gsfList(const QString& file, QString* why)
     return entries;
 }
 
-void clearTimes(Entry& e)
-{
-    e.created = e.modified = 0;
-    for (Entry& c : e.children)
-        clearTimes(c);
-}
-
 const QStringList kLargeSpecs = {
     u"Workbook:7400000"_s, u"Small:100"_s, u"Edge:4095"_s, u"At:4096"_s, u"Past:4097"_s, u"Empty:0"_s,
     u"\u0005SummaryInformation:200"_s, u"Sub/Inner:3000"_s, u"Sub/Deeper/Leaf:50000"_s,
