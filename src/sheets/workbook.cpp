@@ -25,6 +25,10 @@ Error notXls() {
     return Error{u"文件不是Excel 97-2003工作簿（.xls），无法读取"_s};
 }
 
+Error tooLarge() {
+    return Error{u"文件过大，不是可以读取的.xls工作簿"_s};
+}
+
 }  // namespace
 
 Workbook::Workbook() : d_(std::make_unique<detail::WorkbookData>()) {}
@@ -50,7 +54,7 @@ Result<Workbook> Workbook::open(QByteArrayView bytes) {
         return Error{u"文件是Excel 2007以后的工作簿（.xlsx），请在Excel中另存为“Excel 97-2003工作簿（.xls）”后再试"_s};
     if (bytes.size() >= 2 && quint8(bytes[0]) == 0x09 &&
         (bytes[1] == 0x00 || bytes[1] == 0x02 || bytes[1] == 0x04))
-        return Error{u"不支持Excel 97以前的文件格式，请在Excel中另存为“Excel 97-2003工作簿（.xls）”后再试"_s};
+        return detail::preBiff8();
     static constexpr char kSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
     if (!bytes.startsWith(QByteArrayView(kSignature, 8)))
         return notXls();
@@ -60,7 +64,7 @@ Result<Workbook> Workbook::open(QByteArrayView bytes) {
     const QByteArray* stream = container.value().stream(u"Workbook"_s);
     if (!stream) {
         if (container.value().stream(u"Book"_s))
-            return Error{u"不支持Excel 97以前的文件格式，请在Excel中另存为“Excel 97-2003工作簿（.xls）”后再试"_s};
+            return detail::preBiff8();
         return notXls();
     }
     auto book = fromStream(*stream);
@@ -74,7 +78,7 @@ Result<Workbook> Workbook::open(QByteArrayView bytes) {
 
 Result<Workbook> Workbook::openDevice(QIODevice& device) {
     if (device.size() > kMaxFileSize)
-        return Error{u"文件过大，不是可以读取的.xls工作簿"_s};
+        return tooLarge();
     const QByteArray bytes = device.readAll();
     return open(bytes);
 }
@@ -86,7 +90,7 @@ Result<Workbook> Workbook::openFile(const QString& path) {
     if (!f.open(QIODevice::ReadOnly))
         return Error{u"无法打开文件“%1”：%2"_s.arg(path, f.errorString())};
     if (f.size() > kMaxFileSize)
-        return Error{u"文件过大，不是可以读取的.xls工作簿"_s};
+        return tooLarge();
     // Read through a mapping where the system offers one: the streams are
     // copied out of it, so the file is not held in memory a second time.
     if (uchar* mapped = f.size() > 0 ? f.map(0, f.size()) : nullptr) {

@@ -16,11 +16,11 @@ Error damaged(const QString& what) {
     return Error{u"文件已损坏，无法读取（%1）"_s.arg(what)};
 }
 
-namespace {
-
 Error preBiff8() {
     return Error{u"不支持Excel 97以前的文件格式，请在Excel中另存为“Excel 97-2003工作簿（.xls）”后再试"_s};
 }
+
+namespace {
 
 struct BoundSheet {
     quint32 pos;
