@@ -103,6 +103,15 @@ void commit(QWidget* box, const QString& text)
     QCoreApplication::sendEvent(box, &event);
 }
 
+void fill(QWidget* box, const QString& typed, const QString& committed)
+{
+    box->setFocus();
+    testing::WindowFixture::type(box, typed);
+    if (!committed.isEmpty()) {
+        commit(box, committed);
+    }
+}
+
 void clickDay(QCalendarWidget* calendar, const QDate& day)
 {
     // Show the day's month; the day's cell is then the view's current cell.

@@ -58,6 +58,10 @@ QList<int> gridWidths(Grid* grid);
 // Text committed into a box by an input method, as a Chinese input method
 // delivers it.
 void commit(QWidget* box, const QString& text);
+// What a search test fills a box with: the box takes the focus, `typed` is
+// typed key by key, then `committed` (when not empty) arrives from an input
+// method.
+void fill(QWidget* box, const QString& typed, const QString& committed);
 // A click with the mouse on a day of a month calendar.
 void clickDay(QCalendarWidget* calendar, const QDate& day);
 

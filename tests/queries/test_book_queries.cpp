@@ -146,11 +146,7 @@ void TestBookQueries::titleSearch()
     QFETCH(QString, committed);
     QFETCH(QStringList, barcodes);
     Form1& form = f_->form();
-    form.Text9->setFocus();
-    f_->type(form.Text9, typed);
-    if (!committed.isEmpty()) {
-        querytest::commit(form.Text9, committed);
-    }
+    querytest::fill(form.Text9, typed, committed);
     QCOMPARE(form.Text9->text(), typed + committed);
     f_->pressEnter(form.Text9);
 

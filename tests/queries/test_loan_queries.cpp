@@ -98,11 +98,7 @@ void TestLoanQueries::readerSearch()
     QFETCH(QString, committed);
     QFETCH(QStringList, rows);
     Form1& form = f_->form();
-    form.Text10->setFocus();
-    f_->type(form.Text10, typed);
-    if (!committed.isEmpty()) {
-        querytest::commit(form.Text10, committed);
-    }
+    querytest::fill(form.Text10, typed, committed);
     QCOMPARE(form.Text10->text(), typed + committed);
     f_->pressEnter(form.Text10);
 
