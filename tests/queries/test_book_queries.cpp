@@ -30,6 +30,7 @@ private slots:
 
 private:
     void openPage();
+    void expectBookList(const QString& mode);
     std::unique_ptr<testing::WindowFixture> f_;
 };
 
@@ -58,13 +59,21 @@ void TestBookQueries::openPage()
     f_->form().jieyueqingkuang_Click();
 }
 
+// The grid shows a book list, headed and sized as every book list is, and the
+// page remembers which one.
+void TestBookQueries::expectBookList(const QString& mode)
+{
+    Form1& form = f_->form();
+    QCOMPARE(form.查询方式, mode);
+    QCOMPARE(querytest::gridHeader(form.MSHFlexGrid4), kHeader);
+    QCOMPARE(querytest::gridWidths(form.MSHFlexGrid4), kWidths);
+}
+
 void TestBookQueries::everyCopyInStockFirst()
 {
     Form1& form = f_->form();
     f_->click(form.Command11);
-    QCOMPARE(form.查询方式, u"所有书籍查询"_s);
-    QCOMPARE(querytest::gridHeader(form.MSHFlexGrid4), kHeader);
-    QCOMPARE(querytest::gridWidths(form.MSHFlexGrid4), kWidths);
+    expectBookList(u"所有书籍查询"_s);
 
     const QStringList rows = gridRows(form.MSHFlexGrid4, kAll);
     QCOMPARE(rows.size(), querytest::kCopies);
@@ -94,9 +103,7 @@ void TestBookQueries::copiesInStock()
 {
     Form1& form = f_->form();
     f_->click(form.Command8);
-    QCOMPARE(form.查询方式, u"未出借书籍"_s);
-    QCOMPARE(querytest::gridHeader(form.MSHFlexGrid4), kHeader);
-    QCOMPARE(querytest::gridWidths(form.MSHFlexGrid4), kWidths);
+    expectBookList(u"未出借书籍"_s);
     QStringList rows = gridRows(form.MSHFlexGrid4, {0, 2, 3, 4, 5});
     rows.sort();
     QCOMPARE(rows, (QStringList{u"978002||||"_s, u"978003||||"_s, u"978005||||"_s, u"978007||||"_s,
@@ -107,8 +114,7 @@ void TestBookQueries::copiesOnLoan()
 {
     Form1& form = f_->form();
     f_->click(form.Command9);
-    QCOMPARE(form.查询方式, u"出借书籍"_s);
-    QCOMPARE(querytest::gridWidths(form.MSHFlexGrid4), kWidths);
+    expectBookList(u"出借书籍"_s);
     QStringList rows = gridRows(form.MSHFlexGrid4, kAll);
     rows.sort();
     QCOMPARE(rows, (QStringList{
@@ -150,9 +156,7 @@ void TestBookQueries::titleSearch()
     QCOMPARE(form.Text9->text(), typed + committed);
     f_->pressEnter(form.Text9);
 
-    QCOMPARE(form.查询方式, u"按书名模糊"_s);
-    QCOMPARE(querytest::gridHeader(form.MSHFlexGrid4), kHeader);
-    QCOMPARE(querytest::gridWidths(form.MSHFlexGrid4), kWidths);
+    expectBookList(u"按书名模糊"_s);
     QStringList rows = gridRows(form.MSHFlexGrid4, {0});
     rows.sort();
     QCOMPARE(rows, barcodes);
