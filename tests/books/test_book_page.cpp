@@ -70,7 +70,6 @@ private:
     void seedCopies(int count);
     void openPage() { form().tushuluru->trigger(); }
     void typeCopy(const QString& barcode, const QString& title, const QString& amount, const QString& owner);
-    QStringList numbers() { return seed().column(u"SELECT 序号 FROM 图书目录 ORDER BY ID"_s); }
 
     std::unique_ptr<testing::WindowFixture> fx_;
 };
