@@ -30,11 +30,9 @@ private slots:
 
 private:
     data::Connection& db() { return *library_.db; }
+    testing::Seeder seed() { return testing::Seeder(db()); }
     void seedCopies(int count);
-    QStringList numbersByEntry()
-    {
-        return testing::Seeder(db()).column(u"SELECT 序号 FROM 图书目录 ORDER BY ID"_s);
-    }
+    QStringList numbersByEntry() { return seed().column(u"SELECT 序号 FROM 图书目录 ORDER BY ID"_s); }
 
     std::unique_ptr<testing::DataFolder> folder_;
     startup::Library library_;
@@ -54,10 +52,9 @@ void TestCatalogue::cleanup()
 
 void TestCatalogue::seedCopies(int count)
 {
-    testing::Seeder seed(db());
     db().transaction([&] {
         for (int k = 1; k <= count; ++k) {
-            seed.book(k, u"B%1"_s.arg(k), u"《书%1》"_s.arg(k));
+            seed().book(k, u"B%1"_s.arg(k), u"《书%1》"_s.arg(k));
         }
     });
 }
@@ -92,8 +89,7 @@ void TestCatalogue::addNumbersByCount()
     QCOMPARE(second.序号, qint64(2));
     QCOMPARE(second.count, qint64(2));
     QVERIFY(second.id > first.id);
-    testing::Seeder seed(db());
-    QCOMPARE(seed.column(u"SELECT 条形码 || 书名 || 金额 || 所有者 || 录入日期 FROM 图书目录 WHERE ID = ?"_s, {second.id}),
+    QCOMPARE(seed().column(u"SELECT 条形码 || 书名 || 金额 || 所有者 || 录入日期 FROM 图书目录 WHERE ID = ?"_s, {second.id}),
              QStringList{u"X1《二》2020-02-29"_s});
 }
 
@@ -117,9 +113,8 @@ void TestCatalogue::deleteRenumbers()
     const books::Deleted deleted = books::deleteCopy(db(), number);
     QVERIFY(deleted.found);
     QCOMPARE(deleted.remaining, qint64(count - 1));
-    testing::Seeder seed(db());
-    QCOMPARE(seed.column(u"SELECT 条形码 FROM 图书目录 ORDER BY 序号"_s).join(u' '), left);
-    QCOMPARE(seed.column(u"SELECT count(DISTINCT 序号) || '/' || ifnull(min(序号), 0) || '/' || ifnull(max(序号), 0) FROM 图书目录"_s),
+    QCOMPARE(seed().column(u"SELECT 条形码 FROM 图书目录 ORDER BY 序号"_s).join(u' '), left);
+    QCOMPARE(seed().column(u"SELECT count(DISTINCT 序号) || '/' || ifnull(min(序号), 0) || '/' || ifnull(max(序号), 0) FROM 图书目录"_s),
              QStringList{u"%1/%2/%1"_s.arg(count - 1).arg(count > 1 ? 1 : 0)});
 }
 
@@ -136,10 +131,10 @@ void TestCatalogue::deleteTouchesOneOfTwinNumbers()
 {
     // A broken numbering (two copies numbered 2) loses one copy, not both.
     seedCopies(3);
-    testing::Seeder(db()).book(2, u"TWIN"_s, u"《双》"_s);
+    seed().book(2, u"TWIN"_s, u"《双》"_s);
     const books::Deleted deleted = books::deleteCopy(db(), 2);
     QCOMPARE(deleted.remaining, qint64(3));
-    QCOMPARE(testing::Seeder(db()).column(u"SELECT 条形码 || '=' || 序号 FROM 图书目录 ORDER BY ID"_s),
+    QCOMPARE(seed().column(u"SELECT 条形码 || '=' || 序号 FROM 图书目录 ORDER BY ID"_s),
              QStringList({u"B1=1"_s, u"B3=2"_s, u"TWIN=2"_s}));
 }
 
@@ -148,30 +143,28 @@ void TestCatalogue::modifyKeepsNumberAndSetsDate()
     seedCopies(3);
     QVERIFY(books::modifyCopy(db(), 2, {u"N"_s, u"新"_s, u"9"_s, u"班"_s}, QDate(2021, 1, 5)));
     QVERIFY(!books::modifyCopy(db(), 9, {u"N"_s, u"新"_s, u"9"_s, u"班"_s}, QDate(2021, 1, 5)));
-    QCOMPARE(testing::Seeder(db()).column(u"SELECT ID || 序号 || 条形码 || 书名 || ifnull(金额, '') || ifnull(所有者, '') || 录入日期 FROM 图书目录 ORDER BY ID"_s),
+    QCOMPARE(seed().column(u"SELECT ID || 序号 || 条形码 || 书名 || ifnull(金额, '') || ifnull(所有者, '') || 录入日期 FROM 图书目录 ORDER BY ID"_s),
              QStringList({u"11B1《书1》图书室2015-06-14"_s, u"22N《新》9班2021-01-05"_s, u"33B3《书3》图书室2015-06-14"_s}));
 }
 
 void TestCatalogue::clearTakesLoansAlong()
 {
-    testing::Seeder seed(db());
-    seed.loan(u"A0001"_s, u"B1"_s, QDate(2015, 7, 1), {}, 1);
-    seed.reader(1, u"A0001"_s, u"张三"_s);
+    seed().loan(u"A0001"_s, u"B1"_s, QDate(2015, 7, 1), {}, 1);
+    seed().reader(1, u"A0001"_s, u"张三"_s);
     QVERIFY(!books::clearCatalogue(db()));  // empty: the loans stay
-    QCOMPARE(seed.count(u"借阅记录"_s), qint64(1));
+    QCOMPARE(seed().count(u"借阅记录"_s), qint64(1));
     seedCopies(2);
     QVERIFY(books::clearCatalogue(db()));
-    QCOMPARE(seed.count(u"图书目录"_s), qint64(0));
-    QCOMPARE(seed.count(u"借阅记录"_s), qint64(0));
-    QCOMPARE(seed.count(u"用户数据"_s), qint64(1));
+    QCOMPARE(seed().count(u"图书目录"_s), qint64(0));
+    QCOMPARE(seed().count(u"借阅记录"_s), qint64(0));
+    QCOMPARE(seed().count(u"用户数据"_s), qint64(1));
 }
 
 void TestCatalogue::lookupFindsFirstEnteredCopy()
 {
     seedCopies(3);
-    testing::Seeder seed(db());
-    seed.book(4, u"B2"_s, u"《第二本》"_s, {}, {});
-    seed.book(5, u"b_%"_s, u"《怪》"_s);
+    seed().book(4, u"B2"_s, u"《第二本》"_s, {}, {});
+    seed().book(5, u"b_%"_s, u"《怪》"_s);
     const auto found = books::findBarcode(db(), u"B2"_s);
     QVERIFY(found);
     QCOMPARE(found->序号, qint64(2));
