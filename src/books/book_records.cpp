@@ -152,7 +152,7 @@ void Form1::Command5_Click()
     }
     // The copy that took over the deleted copy's number stands where the
     // deleted one stood; after the newest copy it is the new newest copy.
-    const qint64 row = qBound<qint64>(1, books::gridRowOf(*number, deleted.remaining), deleted.remaining);
+    const qint64 row = books::gridRowOf(*number, deleted.remaining);
     selectRow(MSHFlexGrid1, int(row));
     fillBoxesFromRow(Text1, MSHFlexGrid1, int(row));
 }
@@ -201,7 +201,7 @@ bool Form1::Text1_KeyPress(int index, QKeyEvent* event)
 
     guarded([&] { MSHFlexGrid1->refresh(); });
     if (found->count > 0) {
-        const qint64 row = qBound<qint64>(1, books::gridRowOf(found->序号, found->count), found->count);
+        const qint64 row = books::gridRowOf(found->序号, found->count);
         selectRow(MSHFlexGrid1, int(row));
     }
     desktop().message(this, kBarcodeFound);

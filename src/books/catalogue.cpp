@@ -18,7 +18,7 @@ QString withoutBrackets(QString stored)
 
 qint64 gridRowOf(qint64 序号, qint64 count)
 {
-    return count - 序号 + 1;
+    return qBound<qint64>(1, count - 序号 + 1, count);
 }
 
 Added addCopy(data::Connection& db, const CopyFields& fields, const QDate& today)

@@ -32,7 +32,8 @@ QString bracketed(const QString& title);
 QString withoutBrackets(QString stored);
 
 // The grid lists the newest copy first: with `count` copies numbered 1 to
-// count, copy k stands in data row count - k + 1.
+// count, copy k stands in data row count - k + 1. A number outside 1 to
+// count (the deleted newest copy, a broken numbering) gives the nearest row.
 qint64 gridRowOf(qint64 序号, qint64 count);
 
 struct Added {

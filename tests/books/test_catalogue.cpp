@@ -177,6 +177,9 @@ void TestCatalogue::lookupFindsFirstEnteredCopy()
     QCOMPARE(books::findBarcode(db(), u"B_%"_s)->序号, qint64(5));
     QCOMPARE(books::gridRowOf(2, 5), qint64(4));
     QCOMPARE(books::gridRowOf(5, 5), qint64(1));
+    // Past either end: the nearest row.
+    QCOMPARE(books::gridRowOf(5, 4), qint64(1));
+    QCOMPARE(books::gridRowOf(0, 4), qint64(4));
 }
 
 void TestCatalogue::failureRollsBackWholeDelete()
