@@ -37,7 +37,7 @@ namespace {
 // is told of the duplicate, not of a database error; the transaction has
 // rolled back by then.
 template <typename Write>
-Outcome guardedWrite(data::Connection& db, const QString& card, qint64 exceptId, Write&& write)
+Outcome guardedWrite(data::Connection& db, const QString& card, Write&& write)
 {
     try {
         return db.transaction(write);
@@ -45,7 +45,7 @@ Outcome guardedWrite(data::Connection& db, const QString& card, qint64 exceptId,
         if (!isDuplicateCard(error)) {
             throw;
         }
-        return {Outcome::Duplicate, cardHolder(db, card, exceptId).value_or(QString())};
+        return {Outcome::Duplicate, cardHolder(db, card).value_or(QString())};
     }
 }
 
@@ -53,7 +53,7 @@ Outcome guardedWrite(data::Connection& db, const QString& card, qint64 exceptId,
 
 Outcome addReader(data::Connection& db, const ReaderFields& fields)
 {
-    return guardedWrite(db, fields.阅览证, 0, [&]() -> Outcome {
+    return guardedWrite(db, fields.阅览证, [&]() -> Outcome {
         if (const auto holder = cardHolder(db, fields.阅览证)) {
             return {Outcome::Duplicate, *holder};
         }
@@ -66,7 +66,7 @@ Outcome addReader(data::Connection& db, const ReaderFields& fields)
 
 Outcome changeReader(data::Connection& db, qint64 序号, const QString& oldCard, const ReaderFields& fields)
 {
-    return guardedWrite(db, fields.阅览证, 0, [&]() -> Outcome {
+    return guardedWrite(db, fields.阅览证, [&]() -> Outcome {
         // The card is unique, so number and card together name exactly one
         // reader even where an import has left two readers with one number.
         const data::Value id = db.scalar(
