@@ -16,13 +16,10 @@
 #include "ui/grid.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <algorithm>
 #include <cstdio>
-#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -60,24 +57,12 @@ void step(data::Connection& db, const QString& statement, const data::Values& va
     }
 }
 
-double median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
+// bench::medianMs over kRuns runs, each part told the run's number.
 template <typename Before, typename F>
 double timed(Before&& before, F&& f)
 {
-    std::vector<double> times;
-    for (int i = 0; i < kRuns; ++i) {
-        before(i);
-        QElapsedTimer timer;
-        timer.start();
-        f(i);
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    return median(times);
+    int i = 0;
+    return bench::medianMs([&] { before(i); }, [&] { f(i++); }, kRuns);
 }
 
 void fillBoxes(Form1& form, int i)
