@@ -99,7 +99,6 @@ struct SheetData {
     const CellSlot* findCell(int row, int col) const;
     CellSlot* findCell(int row, int col);
     CellSlot& cellSlot(int row, int col, quint16 xfIfNew);  // creates a blank one
-    void removeCell(int row, int col);
     // The XF a new cell at (row, col) takes: the row's, else the column's, else the default.
     quint16 inheritedXf(int row, int col) const;
 };

@@ -69,16 +69,6 @@ CellSlot& SheetData::cellSlot(int r, int c, quint16 xfIfNew) {
     return *cells.insert(it, CellSlot::blank(c, xfIfNew));
 }
 
-void SheetData::removeCell(int r, int c) {
-    RowData* row = findRow(r);
-    if (!row)
-        return;
-    auto& cells = row->cells;
-    auto it = std::lower_bound(cells.begin(), cells.end(), c, [](const CellSlot& a, int b) { return a.col < b; });
-    if (it != cells.end() && it->col == c)
-        cells.erase(it);
-}
-
 quint16 SheetData::inheritedXf(int r, int c) const {
     if (const RowData* row = findRow(r); row && row->hasRecord) {
         const quint16 flags = biff::u16(row->record.data() + 12);
