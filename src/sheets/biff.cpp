@@ -60,17 +60,6 @@ bool ContinuedReader::u32(quint32& v) {
     return true;
 }
 
-bool ContinuedReader::skip(qint64 n) {
-    while (n > 0) {
-        if (!ensureByte())
-            return false;
-        const qint64 here = std::min<qint64>(n, segs_[seg_].size() - pos_);
-        pos_ += here;
-        n -= here;
-    }
-    return true;
-}
-
 qint64 ContinuedReader::remaining() const {
     if (seg_ >= segs_.size())
         return 0;

@@ -81,7 +81,6 @@ public:
     bool u8(quint8& v);
     bool u16(quint16& v);
     bool u32(quint32& v);
-    bool skip(qint64 n);
     // Reads `count` characters starting in the given width.
     bool chars(int count, bool wide, QString& out);
     qint64 remaining() const;
