@@ -10,6 +10,12 @@ namespace sheets::detail {
 
 namespace r = sheets::rec;
 
+void writeRaw(biff::RecordWriter& w, quint16 id, QByteArrayView data) {
+    w.u16(id);
+    w.u16(quint16(data.size()));
+    w.bytes(data);
+}
+
 namespace {
 
 // Records that make up the cell table (rows, cells, their formulas' extras,
@@ -45,12 +51,6 @@ struct Item {
     biff::Record rec;
     int depth = 1;
 };
-
-void writeRaw(biff::RecordWriter& w, quint16 id, QByteArrayView data) {
-    w.u16(id);
-    w.u16(quint16(data.size()));
-    w.bytes(data);
-}
 
 class ChangedSheetWriter {
 public:

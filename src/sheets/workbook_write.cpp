@@ -191,9 +191,7 @@ Result<QByteArray> writeWorkbookStream(const WorkbookData& book) {
         default:
             break;
         }
-        w.u16(g.id);
-        w.u16(quint16(g.data.size()));
-        w.bytes(g.data);
+        writeRaw(w, g.id, g.data);
         if (qsizetype(i) == lastFormat)
             writeNewFormats();
         if (qsizetype(i) == lastXf)

@@ -15,6 +15,9 @@ Result<QByteArray> writeWorkbookStream(const WorkbookData& book);
 // The records of a new workbook with one empty sheet named `sheetName`.
 QByteArray newWorkbookStream(const QString& sheetName);
 
+// Writes one record as read, whatever its length (a file may hold longer
+// records than this codec writes).
+void writeRaw(biff::RecordWriter& w, quint16 id, QByteArrayView data);
 // Writes a sheet whose cells were changed: its records as read, with the
 // cell table, DIMENSIONS, COLINFO and INDEX written anew. `sstIndex` maps the
 // string pool to the shared string table being written.
