@@ -18,8 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QColor kHighlight(0, 128, 192);
-
 const QString kBarcodeIsCard =
     u"5位编号为阅览证的专有编号，书籍条形码不可能也不可以为5位，以免阅览证和条形浑淆。"_s;
 const QString kFillEveryBox = u"请把各数据填写完整！"_s;
@@ -31,22 +29,12 @@ const QString kBarcodeFound = u"找到相同条形码的书藉！"_s;
 const QString kNothingToModify = u"图书目录中没有书籍，无法修改！"_s;
 const QString kNothingToDelete = u"图书目录中没有书籍，无法删除！"_s;
 
-// All six cells of the current row.
-void highlightCurrentRow(Grid* grid)
-{
-    for (int c = 0; c <= 5; ++c) {
-        grid->setCol(c);
-        grid->setCellBackColor(kHighlight);
-    }
-    grid->setCol(0);
-}
-
 // Scrolls row to the top, makes it current and highlights it.
 void selectRow(Grid* grid, int row)
 {
     grid->setTopRow(row);
     grid->setRow(row);
-    highlightCurrentRow(grid);
+    grid->highlightCurrentRow();
 }
 
 // The running number of the copy in the grid's current row, or nothing when
@@ -128,7 +116,7 @@ void Form1::Command2_Click()
     停顿();
     guarded([&] { MSHFlexGrid1->refresh(); });
     if (MSHFlexGrid1->Row() > 0) {
-        highlightCurrentRow(MSHFlexGrid1);
+        MSHFlexGrid1->highlightCurrentRow();
     }
 }
 
@@ -181,7 +169,7 @@ void Form1::MSHFlexGrid1_Click()
         return;
     }
     fillBoxesFromRow(Text1, MSHFlexGrid1, row);
-    highlightCurrentRow(MSHFlexGrid1);
+    MSHFlexGrid1->highlightCurrentRow();
 }
 
 bool Form1::Text1_KeyPress(int index, QKeyEvent* event)

@@ -19,8 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QColor kHighlight(0, 128, 192);
-
 const QString kCardLengthRule = u"阅览证号只允许为5位数！"_s;
 const QString kCopiesOut = u" 还有所借书藉没有归还，先进行归还完毕才可以修改阅览号！"_s;
 const QString kClearQuestion = u"警告：此按钮的作用为清空用户数据，请确认是否真的需要清空用户数据？"_s;
@@ -30,15 +28,6 @@ const QString kNobodyToChange = u"借阅人员名单中没有人员，无法修�
 QString duplicateMessage(const QString& holder)
 {
     return u"输入的阅览证号与数据库中 "_s + holder + u"  的阅览证号重名，新输入的阅览证号需重新输入！"_s;
-}
-
-void highlightCurrentRow(Grid* grid)
-{
-    for (int c = 0; c <= 5; ++c) {
-        grid->setCol(c);
-        grid->setCellBackColor(kHighlight);
-    }
-    grid->setCol(0);
 }
 
 }  // namespace
@@ -124,7 +113,7 @@ void Form1::Command4_Click()
     停顿();
     guarded([&] { MSHFlexGrid3->refresh(); });
     if (MSHFlexGrid3->Row() > 0) {
-        highlightCurrentRow(MSHFlexGrid3);
+        MSHFlexGrid3->highlightCurrentRow();
     }
 }
 
@@ -155,7 +144,7 @@ void Form1::MSHFlexGrid3_Click()
     Text6->setText(MSHFlexGrid3->TextMatrix(row, 3));
     Text7->setText(MSHFlexGrid3->TextMatrix(row, 4));
     Text8->setPlainText(MSHFlexGrid3->TextMatrix(row, 5));
-    highlightCurrentRow(MSHFlexGrid3);
+    MSHFlexGrid3->highlightCurrentRow();
 }
 
 namespace {

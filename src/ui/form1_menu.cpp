@@ -10,12 +10,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-const QColor kHighlight(0, 128, 192);
-
-}  // namespace
-
 void Form1::tushuluru_Click()
 {
     Frame9->hide();
@@ -37,11 +31,7 @@ void Form1::tushuluru_Click()
         MSHFlexGrid1->setColWidth(5, 2600);
         if (MSHFlexGrid1->Row() != 0) {
             MSHFlexGrid1->setRow(1);
-            for (int c = 0; c <= 5; ++c) {
-                MSHFlexGrid1->setCol(c);
-                MSHFlexGrid1->setCellBackColor(kHighlight);
-            }
-            MSHFlexGrid1->setCol(0);
+            MSHFlexGrid1->highlightCurrentRow();
             MSHFlexGrid1->setTopRow(1);
         }
     });

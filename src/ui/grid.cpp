@@ -153,6 +153,15 @@ void Grid::setCellBackColor(const QColor& color)
     }
 }
 
+void Grid::highlightCurrentRow()
+{
+    for (int c = 0; c < Cols(); ++c) {
+        setCol(c);
+        setCellBackColor(kHighlight);
+    }
+    setCol(0);
+}
+
 QColor Grid::cellBackColor(int row, int column) const
 {
     return control_ && row > 0 ? control_->cellColor(row - 1, column) : QColor();
