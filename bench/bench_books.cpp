@@ -36,18 +36,6 @@ const QString kRenumber = u"UPDATE 图书目录 SET 序号 = 序号 - 1 WHERE �
 const QString kGrid = u"SELECT 图书目录.序号, 图书目录.条形码, 图书目录.书名, 图书目录.金额, 图书目录.所有者,图书目录.录入日期 "
                       u"FROM 图书目录 ORDER BY 图书目录.序号 DESC"_s;
 
-class QuietDesktop : public SystemDesktop {
-public:
-    int messages = 0;
-    void message(QWidget*, const QString& text) override
-    {
-        ++messages;
-        fprintf(stderr, "message: %s\n", qPrintable(text));
-    }
-    bool ask(QWidget*, const QString&) override { return true; }
-    void endProgram() override { fprintf(stderr, "the program would end here\n"); }
-};
-
 // One statement through the engine, stepped to `rows` rows or to its end.
 void step(data::Connection& db, const QString& statement, const data::Values& values, int rows = -1)
 {
@@ -97,7 +85,7 @@ int main(int argc, char** argv)
     if (const int kb = qEnvironmentVariableIntValue("QINGHE_BENCH_CACHE_KB"); kb > 0) {
         db.exec(u"PRAGMA cache_size = -%1"_s.arg(kb));
     }
-    QuietDesktop desktop;
+    bench::QuietDesktop desktop;
     Form1 form(db, desktop, library.dataDir, 0);
     form.show();
     form.tushuluru_Click();

@@ -20,12 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class QuietDesktop : public SystemDesktop {
-public:
-    void message(QWidget*, const QString& text) override { fprintf(stderr, "message: %s\n", qPrintable(text)); }
-    bool ask(QWidget*, const QString&) override { return true; }
-};
-
 double startupMs(const QString& dataDir, int runs)
 {
     std::vector<double> times;
@@ -61,7 +55,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     startup::Library library = bench::openBenchLibrary();
-    QuietDesktop desktop;
+    bench::QuietDesktop desktop;
     Form1 form(*library.db, desktop, library.dataDir, 0);
     form.show();
 

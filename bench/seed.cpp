@@ -193,6 +193,17 @@ double engineMs(data::Connection& db, const QString& sql, const QList<QVariant>&
     });
 }
 
+void QuietDesktop::message(QWidget*, const QString& text)
+{
+    ++messages;
+    fprintf(stderr, "message: %s\n", qPrintable(text));
+}
+
+void QuietDesktop::endProgram()
+{
+    fprintf(stderr, "the program would end here\n");
+}
+
 void report(const QString& name, double oursMs, double engineMs)
 {
     printf("%-40s ours %8.2f ms   engine %8.2f ms   ratio %5.2f\n", qPrintable(name), oursMs, engineMs,

@@ -6,6 +6,7 @@
 // benchmark works on a fresh copy of the cached file.
 #pragma once
 
+#include "ui/desktop.h"
 #include "ui/startup.h"
 
 #include <QString>
@@ -45,6 +46,18 @@ double medianMs(const std::function<void()>& before, const std::function<void()>
 // the sqlite3 API on the open connection, to `rows` rows (a list's first
 // screen) or to its end (rows < 0).
 double engineMs(data::Connection& db, const QString& sql, const QList<QVariant>& values, int rows = -1);
+
+// The desktop of a benchmark: answers every question with 是, never ends the
+// program, never pauses; counts the messages (a clean run shows none) and
+// echoes them to stderr.
+class QuietDesktop : public SystemDesktop {
+public:
+    int messages = 0;
+    void message(QWidget* parent, const QString& text) override;
+    bool ask(QWidget*, const QString&) override { return true; }
+    void endProgram() override;
+    void pause(int) override {}
+};
 
 // Prints one line: name, our median, the engine's median, the ratio.
 void report(const QString& name, double oursMs, double engineMs);
