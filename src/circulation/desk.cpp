@@ -39,6 +39,15 @@ void showWrittenLoan(Form1& form)
     }
 }
 
+// The book panel: the copy just lent or taken back, with its lend date.
+void showCopy(Form1& form, const circulation::Copy& copy)
+{
+    form.Label11->setText(copy.条形码);
+    form.Label9->setText(copy.书名);
+    form.Label15->setText(data::shownDate(copy.出借时间));
+    form.Label13->setText(copy.金额);
+}
+
 }  // namespace
 
 bool Form1::Text3_KeyPress(QKeyEvent* event)
@@ -145,10 +154,7 @@ void Form1::出借动作(const QString& barcode)
         Label18->setText(u"出借"_s);
         Label25->show();
         Label26->hide();
-        Label11->setText(result.copy.条形码);
-        Label9->setText(result.copy.书名);
-        Label15->setText(data::shownDate(result.copy.出借时间));
-        Label13->setText(result.copy.金额);
+        showCopy(*this, result.copy);
         written = true;
     });
     if (written) {
@@ -170,10 +176,7 @@ void Form1::入库动作(const QString& barcode)
         Label18->setText(u"入库"_s);
         Label25->hide();
         Label26->show();
-        Label11->setText(result.copy.条形码);
-        Label9->setText(result.copy.书名);
-        Label15->setText(data::shownDate(result.copy.出借时间));
-        Label13->setText(result.copy.金额);
+        showCopy(*this, result.copy);
         // The copy is back on the shelf today, with or without a loan row
         // left to close.
         Label17->setText(data::shownDate(today));
