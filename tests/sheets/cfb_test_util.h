@@ -1,6 +1,6 @@
 // Helpers shared by the compound-file tests: building entry trees from short
 // specs, comparing trees, and a plain look at a file's raw structures that
-// does not go through the reader under test.
+// does not go through the reader under test. errorOf serves every codec test.
 #pragma once
 
 #include "sheets/cfb.h"

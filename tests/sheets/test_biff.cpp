@@ -7,6 +7,7 @@
 #include <random>
 
 #include "biff_test_util.h"
+#include "cfb_test_util.h"
 #include "sheets/numbers.h"
 #include "sheets/workbook.h"
 #include "sheets/workbook_read.h"
@@ -189,7 +190,7 @@ void TestBiff::sstSplits() {
     for (int i = 0; i < expected.size(); ++i)
         body += testutil::labelSst(i, 0, quint32(i));
     auto book = Workbook::fromWorkbookStream(testutil::oneSheet(body, segments));
-    QVERIFY2(book.ok(), qPrintable(book.ok() ? QString() : book.error().message));
+    QVERIFY2(book.ok(), cfbtest::errorOf(book).constData());
     const Sheet sh = book.value().sheet(0);
     for (int i = 0; i < expected.size(); ++i) {
         QCOMPARE(sh.cell(i + 1, 1).text(), expected[i]);

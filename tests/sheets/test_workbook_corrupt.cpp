@@ -7,6 +7,7 @@
 #include <random>
 
 #include "biff_test_util.h"
+#include "cfb_test_util.h"
 #include "sheets/cfb.h"
 #include "sheets/workbook.h"
 
@@ -50,9 +51,9 @@ void exercise(QByteArrayView bytes, bool wholeFile) {
     }
     (void)book.value().sheet(0).setText(1, 1, u"改"_s);
     auto written = book.value().toBytes();
-    QVERIFY2(written.ok(), qPrintable(written.ok() ? QString() : written.error().message));
+    QVERIFY2(written.ok(), cfbtest::errorOf(written).constData());
     auto again = Workbook::open(written.value());
-    QVERIFY2(again.ok(), qPrintable(again.ok() ? QString() : again.error().message));
+    QVERIFY2(again.ok(), cfbtest::errorOf(again).constData());
     QCOMPARE(again.value().sheetCount(), book.value().sheetCount());
 }
 
