@@ -6,7 +6,6 @@
 #include "circulation/lending.h"
 #include "data/database.h"
 #include "seed.h"
-#include "ui/desktop.h"
 #include "ui/form1.h"
 #include "ui/grid.h"
 
@@ -26,17 +25,6 @@ namespace sql = circulation::sql;
 namespace {
 
 constexpr int kRuns = 41;
-
-class QuietDesktop : public SystemDesktop {
-public:
-    int messages = 0;
-    void message(QWidget*, const QString& text) override
-    {
-        ++messages;
-        fprintf(stderr, "message: %s\n", qPrintable(text));
-    }
-    bool ask(QWidget*, const QString&) override { return true; }
-};
 
 void pressEnter(QLineEdit* box)
 {
@@ -76,7 +64,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     startup::Library library = bench::openBenchLibrary();
     data::Connection& db = *library.db;
-    QuietDesktop desktop;
+    bench::QuietDesktop desktop;
     Form1 form(db, desktop, library.dataDir, 0);
     form.show();
     form.tushuchujie_Click();
