@@ -129,22 +129,21 @@ void TestCfbPeers::initTestCase()
 
 void TestCfbPeers::ourLargeFileReadByGsf()
 {
-    const Run list = run(u"gsf"_s, {u"list"_s, largeFile_});
-    QVERIFY2(list.ok, qPrintable(list.why));
-    // Lines look like "f      <time>      4096 Sub/Inner".
+    QString why;
+    const QStringList entries = gsfList(largeFile_, &why);
+    QVERIFY2(!entries.isEmpty(), qPrintable(why));
     QMap<QString, QByteArray> expected;
     streamsOf(large_.root(), {}, expected);
     QMap<QString, qint64> listed;
     QStringList storages;
-    static const QRegularExpression line(u"^([df])\\s.*?(\\d+) (.+)$"_s);
-    for (const QByteArray& l : list.out.split('\n')) {
-        const auto m = line.match(QString::fromUtf8(l));
-        if (!m.hasMatch() || m.captured(3) == u"*root*"_s)
+    for (const QString& e : entries) {  // "kind size path"
+        const QString path = e.section(u' ', 2);
+        if (path == u"*root*"_s)
             continue;
-        if (m.captured(1) == u"d"_s)
-            storages << m.captured(3);
+        if (e.startsWith(u'd'))
+            storages << path;
         else
-            listed.insert(m.captured(3), m.captured(2).toLongLong());
+            listed.insert(path, e.section(u' ', 1, 1).toLongLong());
     }
     storages.sort();
     QCOMPARE(storages, (QStringList{u"Sub"_s, u"Sub/Deeper"_s}));
