@@ -102,12 +102,10 @@ Result<Workbook> Workbook::openFile(const QString& path) {
 }
 
 Workbook Workbook::createEmpty() {
-    auto data = detail::readWorkbookStream(detail::newWorkbookStream(u"Sheet1"_s));
-    Q_ASSERT(data.ok());
-    Workbook book;
-    book.d_ = std::move(data.value());
-    book.d_->sheets[0].dirty = true;
-    return book;
+    auto book = fromStream(detail::newWorkbookStream(u"Sheet1"_s));
+    Q_ASSERT(book.ok());
+    book.value().d_->sheets[0].dirty = true;
+    return std::move(book.value());
 }
 
 int Workbook::sheetCount() const {
