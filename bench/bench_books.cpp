@@ -36,15 +36,6 @@ const QString kRenumber = u"UPDATE 图书目录 SET 序号 = 序号 - 1 WHERE �
 const QString kGrid = u"SELECT 图书目录.序号, 图书目录.条形码, 图书目录.书名, 图书目录.金额, 图书目录.所有者,图书目录.录入日期 "
                       u"FROM 图书目录 ORDER BY 图书目录.序号 DESC"_s;
 
-// One statement through the engine, stepped to `rows` rows or to its end.
-void step(data::Connection& db, const QString& statement, const data::Values& values, int rows = -1)
-{
-    data::Statement s = db.prepare(statement);
-    s.bindAll(values);
-    for (int n = 0; (rows < 0 || n < rows) && s.step(); ++n) {
-    }
-}
-
 // bench::medianMs over kRuns runs, each part told the run's number.
 template <typename Before, typename F>
 double timed(Before&& before, F&& f)
@@ -107,13 +98,13 @@ int main(int argc, char** argv)
     const double addEngine = timed([](int) {}, [&](int i) {
         db.exec(u"BEGIN IMMEDIATE"_s);
         const qint64 n = count(db);
-        step(db, kInsert, {n + 1, u"ENGINE-%1"_s.arg(i), u"《基准》"_s, u"12.50"_s, u"图书室"_s, today});
+        bench::step(db, kInsert, {n + 1, u"ENGINE-%1"_s.arg(i), u"《基准》"_s, u"12.50"_s, u"图书室"_s, today});
         db.exec(u"COMMIT"_s);
-        step(db, kGrid, {}, 30);
+        bench::step(db, kGrid, {}, 30);
     });
     // The statements alone, without the count.
     const double insertEngine = timed([](int) {}, [&](int i) {
-        step(db, kInsert, {0, u"ENGINE-X%1"_s.arg(i), u"《基准》"_s, u"12.50"_s, u"图书室"_s, today});
+        bench::step(db, kInsert, {0, u"ENGINE-X%1"_s.arg(i), u"《基准》"_s, u"12.50"_s, u"图书室"_s, today});
     });
     db.exec(u"DELETE FROM 图书目录 WHERE 序号 = 0"_s);
 
@@ -127,11 +118,11 @@ int main(int argc, char** argv)
         [&](int) { form.Command2->click(); });
     const qint64 middle = count(db) / 2;
     const double modifyEngine = timed([](int) {}, [&](int i) {
-        step(db, kUpdate, {u"ENGINE-M%1"_s.arg(i), u"《基准》"_s, u"12.50"_s, u"图书室"_s, today, middle});
-        step(db, kGrid, {}, 30);
+        bench::step(db, kUpdate, {u"ENGINE-M%1"_s.arg(i), u"《基准》"_s, u"12.50"_s, u"图书室"_s, today, middle});
+        bench::step(db, kGrid, {}, 30);
     });
     const double updateEngine = timed([](int) {}, [&](int i) {
-        step(db, kUpdate, {u"ENGINE-M%1"_s.arg(i), u"《基准》"_s, u"12.50"_s, u"图书室"_s, today, middle});
+        bench::step(db, kUpdate, {u"ENGINE-M%1"_s.arg(i), u"《基准》"_s, u"12.50"_s, u"图书室"_s, today, middle});
     });
 
     // ------------------------------------------------------- delete oldest
@@ -147,9 +138,9 @@ int main(int argc, char** argv)
     // copies.
     const qint64 oldestId = db.scalar(u"SELECT ID FROM 图书目录 WHERE 序号 = 1"_s).toLongLong();
     const QString undo = u"UPDATE 图书目录 SET 序号 = 序号 + 1 WHERE ID <> ?"_s;
-    const double renumberEngine = timed([&](int i) { if (i > 0) step(db, undo, {oldestId}); },
-                                        [&](int) { step(db, kRenumber, {1}); });
-    step(db, undo, {oldestId});
+    const double renumberEngine = timed([&](int i) { if (i > 0) bench::step(db, undo, {oldestId}); },
+                                        [&](int) { bench::step(db, kRenumber, {1}); });
+    bench::step(db, undo, {oldestId});
     if (db.scalar(u"SELECT count(DISTINCT 序号) || '/' || max(序号) FROM 图书目录"_s).toString()
         != u"%1/%1"_s.arg(count(db))) {
         qFatal("the engine's runs did not leave the numbering whole");
@@ -157,14 +148,14 @@ int main(int argc, char** argv)
     // The delete's statements in full: delete, renumber, count, first screen.
     const double deleteEngine = timed([](int) {}, [&](int) {
         db.exec(u"BEGIN IMMEDIATE"_s);
-        step(db, kDelete, {1});
-        step(db, kRenumber, {1});
+        bench::step(db, kDelete, {1});
+        bench::step(db, kRenumber, {1});
         count(db);
         db.exec(u"COMMIT"_s);
-        step(db, kGrid, {}, 30);
+        bench::step(db, kGrid, {}, 30);
     });
     // Reading the whole list, as the grid must to show the last row.
-    const double wholeList = timed([](int) {}, [&](int) { step(db, kGrid, {}); });
+    const double wholeList = timed([](int) {}, [&](int) { bench::step(db, kGrid, {}); });
 
     // The grid's part of a delete of the oldest copy: read the list again
     // and bring its last row into view.
@@ -175,10 +166,10 @@ int main(int argc, char** argv)
 
     // Where the time of a small write goes.
     const double countEngine = timed([](int) {}, [&](int) { count(db); });
-    const double screenEngine = timed([](int) {}, [&](int) { step(db, kGrid, {}, 30); });
+    const double screenEngine = timed([](int) {}, [&](int) { bench::step(db, kGrid, {}, 30); });
     const qint64 newestId = db.scalar(u"SELECT max(ID) FROM 图书目录"_s).toLongLong();
     const double oneRowWrite = timed([](int) {}, [&](int i) {
-        step(db, u"UPDATE 图书目录 SET 金额 = ? WHERE ID = ?"_s, {QString::number(i), newestId});
+        bench::step(db, u"UPDATE 图书目录 SET 金额 = ? WHERE ID = ?"_s, {QString::number(i), newestId});
     });
 
     printf("%lld copies after the runs\n", count(db));

@@ -26,27 +26,6 @@ namespace {
 
 constexpr int kRuns = 41;
 
-void pressEnter(QLineEdit* box)
-{
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
-    QCoreApplication::sendEvent(box, &press);
-}
-
-double median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-// One statement through the engine, stepped to `rows` rows or to its end.
-void step(data::Connection& db, const QString& statement, const data::Values& values, int rows = -1)
-{
-    data::Statement s = db.prepare(statement);
-    s.bindAll(values);
-    for (int n = 0; (rows < 0 || n < rows) && s.step(); ++n) {
-    }
-}
-
 QStringList column(data::Connection& db, const QString& statement)
 {
     data::Statement s = db.prepare(statement);
@@ -90,18 +69,18 @@ int main(int argc, char** argv)
     // ---------------------------------------------------------- card scan
     int flip = 0;
     const double cardScan = bench::medianMs(
-        [&] { box->setText(flip++ % 2 ? otherCard : card); }, [&] { pressEnter(box); }, kRuns);
+        [&] { box->setText(flip++ % 2 ? otherCard : card); }, [&] { bench::pressEnter(box); }, kRuns);
     const double cardEngine = bench::engineMs(db, sql::reader, {card}) + bench::engineMs(db, sql::loanList, {card}, 30);
 
     box->setText(card);
-    pressEnter(box);
+    bench::pressEnter(box);
 
     // A scan through the window, timed from Enter to the refreshed list.
     auto scan = [&](const QString& barcode) {
         box->setText(barcode);
         QElapsedTimer timer;
         timer.start();
-        pressEnter(box);
+        bench::pressEnter(box);
         return timer.nsecsElapsed() / 1e6;
     };
     // The same statements through the engine, each write committed. Ours and
@@ -109,8 +88,8 @@ int main(int argc, char** argv)
     auto engineLend = [&](const QString& barcode) {
         QElapsedTimer timer;
         timer.start();
-        step(db, sql::anyCopy, {barcode});
-        step(db, sql::heldCopy, {barcode, card});
+        bench::step(db, sql::anyCopy, {barcode});
+        bench::step(db, sql::heldCopy, {barcode, card});
         db.exec(u"BEGIN IMMEDIATE"_s);
         qint64 id = 0;
         {
@@ -122,24 +101,24 @@ int main(int argc, char** argv)
                 }
             }
         }
-        step(db, sql::markLent, {card, today, id});
-        step(db, sql::addLoan, {card, barcode, today, id});
+        bench::step(db, sql::markLent, {card, today, id});
+        bench::step(db, sql::addLoan, {card, barcode, today, id});
         db.exec(u"COMMIT"_s);
-        step(db, sql::loanList, {card}, 30);
+        bench::step(db, sql::loanList, {card}, 30);
         return timer.nsecsElapsed() / 1e6;
     };
     auto engineReturn = [&](const QString& barcode) {
         QElapsedTimer timer;
         timer.start();
-        step(db, sql::anyCopy, {barcode});
-        step(db, sql::heldCopy, {barcode, card});
+        bench::step(db, sql::anyCopy, {barcode});
+        bench::step(db, sql::heldCopy, {barcode, card});
         db.exec(u"BEGIN IMMEDIATE"_s);
         const qint64 id = db.scalar(sql::heldCopy, {barcode, card}).toLongLong();
         const qint64 loan = db.scalar(sql::openLoan, {id, card}).toLongLong();
-        step(db, sql::closeLoan, {today, loan});
-        step(db, sql::shelve, {id});
+        bench::step(db, sql::closeLoan, {today, loan});
+        bench::step(db, sql::shelve, {id});
         db.exec(u"COMMIT"_s);
-        step(db, sql::loanList, {card}, 30);
+        bench::step(db, sql::loanList, {card}, 30);
         return timer.nsecsElapsed() / 1e6;
     };
 
@@ -173,8 +152,8 @@ int main(int argc, char** argv)
         kRuns);
 
     bench::report(u"card scan to loan list"_s, cardScan, cardEngine);
-    bench::report(u"lend scan to loan list"_s, median(lendTimes), median(lendEngineTimes));
-    bench::report(u"return scan to loan list"_s, median(returnTimes), median(returnEngineTimes));
+    bench::report(u"lend scan to loan list"_s, bench::median(lendTimes), bench::median(lendEngineTimes));
+    bench::report(u"return scan to loan list"_s, bench::median(returnTimes), bench::median(returnEngineTimes));
     printf("%-40s %8.2f ms (median; the disk's sync on commit)\n", "one-row commit alone", commit);
     if (desktop.messages > 0) {
         fprintf(stderr, "%d messages were shown: the figures are not of clean scans\n", desktop.messages);

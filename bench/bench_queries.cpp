@@ -75,12 +75,6 @@ void measureList(Form1& form, data::Connection& db, const QString& name, const s
     bench::report(name, oursMs, engineMs);
 }
 
-void pressEnter(QLineEdit* box)
-{
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
-    QCoreApplication::sendEvent(box, &press);
-}
-
 // The purge on a fresh copy of the library each run, the copy untimed.
 void measurePurge()
 {
@@ -149,7 +143,7 @@ int main(int argc, char** argv)
                                            {u"%"_s + name + u"%"_s})
                                      .toLongLong();
             measureList(form, db, u"name search %1 (%2 loans) to first screen"_s.arg(name).arg(loans),
-                        [&] { pressEnter(form.Text10); });
+                        [&] { bench::pressEnter(form.Text10); });
         }
 
         for (const QDate& month : {QDate(2023, 3, 1), QDate(2025, 11, 1)}) {

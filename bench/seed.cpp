@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
+#include <QWidget>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -169,6 +171,12 @@ double medianMs(const std::function<void()>& f, int runs)
     return medianMs([] {}, f, runs);
 }
 
+double median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 double medianMs(const std::function<void()>& before, const std::function<void()>& f, int runs)
 {
     std::vector<double> times;
@@ -179,18 +187,26 @@ double medianMs(const std::function<void()>& before, const std::function<void()>
         f();
         times.push_back(timer.nsecsElapsed() / 1e6);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return median(std::move(times));
+}
+
+void step(data::Connection& db, const QString& sql, const QList<QVariant>& values, int rows)
+{
+    data::Statement statement = db.prepare(sql);
+    statement.bindAll(values);
+    for (int n = 0; (rows < 0 || n < rows) && statement.step(); ++n) {
+    }
 }
 
 double engineMs(data::Connection& db, const QString& sql, const QList<QVariant>& values, int rows)
 {
-    return medianMs([&] {
-        data::Statement statement = db.prepare(sql);
-        statement.bindAll(values);
-        for (int n = 0; (rows < 0 || n < rows) && statement.step(); ++n) {
-        }
-    });
+    return medianMs([&] { step(db, sql, values, rows); });
+}
+
+void pressEnter(QWidget* box)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
+    QCoreApplication::sendEvent(box, &press);
 }
 
 void QuietDesktop::message(QWidget*, const QString& text)

@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <vector>
 
 namespace data {
 class Connection;
@@ -37,6 +38,8 @@ void seedLibrary(data::Connection& db, const SeedOptions& options = {});
 startup::Library openBenchLibrary();
 QString benchDataDir();  // the folder of the last openBenchLibrary()
 
+// The median of some timings.
+double median(std::vector<double> times);
 // The median of `runs` timings of f, in milliseconds.
 double medianMs(const std::function<void()>& f, int runs = 21);
 // As medianMs, with `before` run untimed ahead of each timing.
@@ -58,6 +61,13 @@ public:
     void endProgram() override;
     void pause(int) override {}
 };
+
+// One statement through the engine: prepared, bound and stepped to `rows`
+// rows, or to its end when rows < 0.
+void step(data::Connection& db, const QString& sql, const QList<QVariant>& values, int rows = -1);
+
+// Enter in a box, handled before this returns, as a scanner's Enter is.
+void pressEnter(QWidget* box);
 
 // Prints one line: name, our median, the engine's median, the ratio.
 void report(const QString& name, double oursMs, double engineMs);
