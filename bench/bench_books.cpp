@@ -28,17 +28,19 @@ namespace {
 constexpr int kRuns = 21;
 
 const QString kCount = u"SELECT count(*) FROM 图书目录"_s;
-const QString kInsert = u"INSERT INTO 图书目录 (序号, 条形码, 书名, 金额, 所有者, 录入日期) VALUES (?, ?, ?, ?, ?, ?)"_s;
+const QString kInsert =
+    u"INSERT INTO 图书目录 (序号, 条形码, 书名, 金额, 所有者, 录入日期) VALUES (?, ?, ?, ?, ?, ?)"_s;
 const QString kUpdate = u"UPDATE 图书目录 SET 条形码 = ?, 书名 = ?, 金额 = ?, 所有者 = ?, 录入日期 = ? "
                         u"WHERE ID = (SELECT ID FROM 图书目录 WHERE 序号 = ? ORDER BY ID LIMIT 1)"_s;
-const QString kDelete = u"DELETE FROM 图书目录 WHERE ID = (SELECT ID FROM 图书目录 WHERE 序号 = ? ORDER BY ID LIMIT 1)"_s;
+const QString kDelete =
+    u"DELETE FROM 图书目录 WHERE ID = (SELECT ID FROM 图书目录 WHERE 序号 = ? ORDER BY ID LIMIT 1)"_s;
 const QString kRenumber = u"UPDATE 图书目录 SET 序号 = 序号 - 1 WHERE 序号 > ?"_s;
-const QString kGrid = u"SELECT 图书目录.序号, 图书目录.条形码, 图书目录.书名, 图书目录.金额, 图书目录.所有者,图书目录.录入日期 "
-                      u"FROM 图书目录 ORDER BY 图书目录.序号 DESC"_s;
+const QString kGrid =
+    u"SELECT 图书目录.序号, 图书目录.条形码, 图书目录.书名, 图书目录.金额, 图书目录.所有者,图书目录.录入日期 "
+    u"FROM 图书目录 ORDER BY 图书目录.序号 DESC"_s;
 
 // bench::medianMs over kRuns runs, each part told the run's number.
-template <typename Before, typename F>
-double timed(Before&& before, F&& f)
+template <typename Before, typename F> double timed(Before&& before, F&& f)
 {
     int i = 0;
     return bench::medianMs([&] { before(i); }, [&] { f(i++); }, kRuns);
@@ -95,17 +97,21 @@ int main(int argc, char** argv)
 
     // ------------------------------------------------------------------ add
     const double add = timed([&](int i) { fillBoxes(form, i); }, [&](int) { form.Command1->click(); });
-    const double addEngine = timed([](int) {}, [&](int i) {
-        db.exec(u"BEGIN IMMEDIATE"_s);
-        const qint64 n = count(db);
-        bench::step(db, kInsert, {n + 1, u"ENGINE-%1"_s.arg(i), u"《基准》"_s, u"12.50"_s, u"图书室"_s, today});
-        db.exec(u"COMMIT"_s);
-        bench::step(db, kGrid, {}, 30);
-    });
+    const double addEngine = timed(
+        [](int) {},
+        [&](int i) {
+            db.exec(u"BEGIN IMMEDIATE"_s);
+            const qint64 n = count(db);
+            bench::step(db, kInsert, {n + 1, u"ENGINE-%1"_s.arg(i), u"《基准》"_s, u"12.50"_s, u"图书室"_s, today});
+            db.exec(u"COMMIT"_s);
+            bench::step(db, kGrid, {}, 30);
+        });
     // The statements alone, without the count.
-    const double insertEngine = timed([](int) {}, [&](int i) {
-        bench::step(db, kInsert, {0, u"ENGINE-X%1"_s.arg(i), u"《基准》"_s, u"12.50"_s, u"图书室"_s, today});
-    });
+    const double insertEngine = timed(
+        [](int) {},
+        [&](int i) {
+            bench::step(db, kInsert, {0, u"ENGINE-X%1"_s.arg(i), u"《基准》"_s, u"12.50"_s, u"图书室"_s, today});
+        });
     db.exec(u"DELETE FROM 图书目录 WHERE 序号 = 0"_s);
 
     // --------------------------------------------------------------- modify
@@ -117,13 +123,17 @@ int main(int argc, char** argv)
         },
         [&](int) { form.Command2->click(); });
     const qint64 middle = count(db) / 2;
-    const double modifyEngine = timed([](int) {}, [&](int i) {
-        bench::step(db, kUpdate, {u"ENGINE-M%1"_s.arg(i), u"《基准》"_s, u"12.50"_s, u"图书室"_s, today, middle});
-        bench::step(db, kGrid, {}, 30);
-    });
-    const double updateEngine = timed([](int) {}, [&](int i) {
-        bench::step(db, kUpdate, {u"ENGINE-M%1"_s.arg(i), u"《基准》"_s, u"12.50"_s, u"图书室"_s, today, middle});
-    });
+    const double modifyEngine = timed(
+        [](int) {},
+        [&](int i) {
+            bench::step(db, kUpdate, {u"ENGINE-M%1"_s.arg(i), u"《基准》"_s, u"12.50"_s, u"图书室"_s, today, middle});
+            bench::step(db, kGrid, {}, 30);
+        });
+    const double updateEngine = timed(
+        [](int) {},
+        [&](int i) {
+            bench::step(db, kUpdate, {u"ENGINE-M%1"_s.arg(i), u"《基准》"_s, u"12.50"_s, u"图书室"_s, today, middle});
+        });
 
     // ------------------------------------------------------- delete oldest
     // The oldest copy stands in the last row: the user scrolled there.
@@ -138,39 +148,47 @@ int main(int argc, char** argv)
     // copies.
     const qint64 oldestId = db.scalar(u"SELECT ID FROM 图书目录 WHERE 序号 = 1"_s).toLongLong();
     const QString undo = u"UPDATE 图书目录 SET 序号 = 序号 + 1 WHERE ID <> ?"_s;
-    const double renumberEngine = timed([&](int i) { if (i > 0) bench::step(db, undo, {oldestId}); },
-                                        [&](int) { bench::step(db, kRenumber, {1}); });
+    const double renumberEngine = timed(
+        [&](int i) {
+            if (i > 0)
+                bench::step(db, undo, {oldestId});
+        },
+        [&](int) { bench::step(db, kRenumber, {1}); });
     bench::step(db, undo, {oldestId});
     if (db.scalar(u"SELECT count(DISTINCT 序号) || '/' || max(序号) FROM 图书目录"_s).toString()
         != u"%1/%1"_s.arg(count(db))) {
         qFatal("the engine's runs did not leave the numbering whole");
     }
     // The delete's statements in full: delete, renumber, count, first screen.
-    const double deleteEngine = timed([](int) {}, [&](int) {
-        db.exec(u"BEGIN IMMEDIATE"_s);
-        bench::step(db, kDelete, {1});
-        bench::step(db, kRenumber, {1});
-        count(db);
-        db.exec(u"COMMIT"_s);
-        bench::step(db, kGrid, {}, 30);
-    });
+    const double deleteEngine = timed([](int) {},
+                                      [&](int) {
+                                          db.exec(u"BEGIN IMMEDIATE"_s);
+                                          bench::step(db, kDelete, {1});
+                                          bench::step(db, kRenumber, {1});
+                                          count(db);
+                                          db.exec(u"COMMIT"_s);
+                                          bench::step(db, kGrid, {}, 30);
+                                      });
     // Reading the whole list, as the grid must to show the last row.
     const double wholeList = timed([](int) {}, [&](int) { bench::step(db, kGrid, {}); });
 
     // The grid's part of a delete of the oldest copy: read the list again
     // and bring its last row into view.
-    const double gridToLastRow = timed([](int) {}, [&](int) {
-        grid->refresh();
-        grid->setTopRow(int(count(db)));
-    });
+    const double gridToLastRow = timed([](int) {},
+                                       [&](int) {
+                                           grid->refresh();
+                                           grid->setTopRow(int(count(db)));
+                                       });
 
     // Where the time of a small write goes.
     const double countEngine = timed([](int) {}, [&](int) { count(db); });
     const double screenEngine = timed([](int) {}, [&](int) { bench::step(db, kGrid, {}, 30); });
     const qint64 newestId = db.scalar(u"SELECT max(ID) FROM 图书目录"_s).toLongLong();
-    const double oneRowWrite = timed([](int) {}, [&](int i) {
-        bench::step(db, u"UPDATE 图书目录 SET 金额 = ? WHERE ID = ?"_s, {QString::number(i), newestId});
-    });
+    const double oneRowWrite = timed(
+        [](int) {},
+        [&](int i) {
+            bench::step(db, u"UPDATE 图书目录 SET 金额 = ? WHERE ID = ?"_s, {QString::number(i), newestId});
+        });
 
     printf("%lld copies after the runs\n", count(db));
     bench::report(u"add: click to refreshed grid"_s, add, addEngine);

@@ -51,7 +51,8 @@ int main(int argc, char** argv)
 
     // The reader with the most loans, and barcodes whose copies are all on
     // the shelf: one set for the window, one for the engine.
-    const QString card = db.scalar(u"SELECT 阅览证 FROM 借阅记录 GROUP BY 阅览证 ORDER BY count(*) DESC LIMIT 1"_s).toString();
+    const QString card = db.scalar(u"SELECT 阅览证 FROM 借阅记录 GROUP BY 阅览证 ORDER BY count(*) DESC LIMIT 1"_s)
+                             .toString();
     const QString otherCard = db.scalar(u"SELECT 阅览证 FROM 用户数据 WHERE 阅览证 <> ? LIMIT 1"_s, {card}).toString();
     const QStringList shelf = column(db, u"SELECT 条形码 FROM 图书目录 GROUP BY 条形码 "
                                          u"HAVING max(coalesce(阅览证, '')) = '' LIMIT %1"_s.arg(2 * kRuns));
@@ -68,8 +69,8 @@ int main(int argc, char** argv)
 
     // ---------------------------------------------------------- card scan
     int flip = 0;
-    const double cardScan = bench::medianMs(
-        [&] { box->setText(flip++ % 2 ? otherCard : card); }, [&] { bench::pressEnter(box); }, kRuns);
+    const double cardScan = bench::medianMs([&] { box->setText(flip++ % 2 ? otherCard : card); },
+                                            [&] { bench::pressEnter(box); }, kRuns);
     const double cardEngine = bench::engineMs(db, sql::reader, {card}) + bench::engineMs(db, sql::loanList, {card}, 30);
 
     box->setText(card);

@@ -36,7 +36,7 @@ public:
     int messages = 0;
     void message(QWidget*, const QString&) override { ++messages; }
     bool ask(QWidget*, const QString&) override { return true; }
-    void pause(int) override {}
+    void pause(int) override { }
 };
 
 constexpr int kFirstScreen = 30;
@@ -94,11 +94,14 @@ void measurePurge()
     };
 
     freshCopy();
-    const qint64 returned =
-        library->db->scalar(u"SELECT count(*) FROM 借阅记录 WHERE 入库时间 IS NOT NULL AND 入库时间 <> ''"_s).toLongLong();
+    const qint64 returned = library->db
+                                ->scalar(
+                                    u"SELECT count(*) FROM 借阅记录 WHERE 入库时间 IS NOT NULL AND 入库时间 <> ''"_s)
+                                .toLongLong();
     const qint64 all = library->db->scalar(u"SELECT count(*) FROM 借阅记录"_s).toLongLong();
 
-    const double oursMs = bench::medianMs(freshCopy, [&] { form->Command18_Click(); }, kRuns);
+    const double oursMs = bench::medianMs(
+        freshCopy, [&] { form->Command18_Click(); }, kRuns);
     const qint64 left = library->db->scalar(u"SELECT count(*) FROM 借阅记录"_s).toLongLong();
     if (left != all - returned || desktop->messages != 1) {
         fprintf(stderr, "purge went wrong: %lld loans left of %lld\n", left, all);
@@ -138,10 +141,11 @@ int main(int argc, char** argv)
 
         for (const QString& name : {u"王芳"_s, u"张"_s}) {
             form.Text10->setText(name);
-            const qint64 loans = db.scalar(u"SELECT count(*) FROM 用户数据 JOIN 借阅记录 ON 用户数据.阅览证 = 借阅记录.阅览证 "
-                                           u"WHERE 用户数据.姓名 LIKE ?"_s,
-                                           {u"%"_s + name + u"%"_s})
-                                     .toLongLong();
+            const qint64 loans =
+                db.scalar(u"SELECT count(*) FROM 用户数据 JOIN 借阅记录 ON 用户数据.阅览证 = 借阅记录.阅览证 "
+                          u"WHERE 用户数据.姓名 LIKE ?"_s,
+                          {u"%"_s + name + u"%"_s})
+                    .toLongLong();
             measureList(form, db, u"name search %1 (%2 loans) to first screen"_s.arg(name).arg(loans),
                         [&] { bench::pressEnter(form.Text10); });
         }
@@ -152,9 +156,10 @@ int main(int argc, char** argv)
             const qint64 loans = db.scalar(u"SELECT count(*) FROM 借阅记录 WHERE 出借时间 >= ? AND 出借时间 < ?"_s,
                                            {month, month.addMonths(1)})
                                      .toLongLong();
-            measureList(form, db,
-                        u"date search %1-%2 (%3 loans) to first screen"_s.arg(month.year()).arg(month.month()).arg(loans),
-                        [&] { form.Command17_Click(); });
+            measureList(
+                form, db,
+                u"date search %1-%2 (%3 loans) to first screen"_s.arg(month.year()).arg(month.month()).arg(loans),
+                [&] { form.Command17_Click(); });
         }
 
         // A year is read in list order rather than through the lend-day index.

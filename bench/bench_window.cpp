@@ -80,7 +80,8 @@ int main(int argc, char** argv)
     bench::report(u"借阅人员录入 to first screen (20,000 readers)"_s, readers, readersEngine);
 
     // Opening the keyed file: the key derivation dominates the start.
-    const double open = bench::medianMs([&] { startup::openLibrary(library.dataDir, QStringLiteral(QINGHE_CONFIG_DIR)); }, 11);
+    const double open = bench::medianMs(
+        [&] { startup::openLibrary(library.dataDir, QStringLiteral(QINGHE_CONFIG_DIR)); }, 11);
     printf("%-40s %8.2f ms (median; key derivation and schema check)\n", "opening the database", open);
 
     const double start = startupMs(library.dataDir, 11);

@@ -9,14 +9,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
-#include <QWidget>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <algorithm>
-#include <random>
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -25,11 +25,12 @@ namespace bench {
 
 namespace {
 
-const QStringList kSurnames = {u"王"_s, u"李"_s, u"张"_s, u"刘"_s, u"陈"_s, u"杨"_s, u"黄"_s, u"赵"_s, u"吴"_s, u"周"_s,
-                               u"徐"_s, u"孙"_s, u"马"_s, u"朱"_s, u"胡"_s, u"郭"_s, u"何"_s, u"高"_s, u"林"_s, u"罗"_s};
-const QStringList kGiven = {u"伟"_s, u"芳"_s, u"娜"_s, u"敏"_s, u"静"_s, u"丽"_s, u"强"_s, u"磊"_s, u"军"_s, u"洋"_s,
-                            u"勇"_s, u"艳"_s, u"杰"_s, u"娟"_s, u"涛"_s, u"明"_s, u"超"_s, u"秀英"_s, u"霞"_s, u"平"_s,
-                            u"刚"_s, u"桂英"_s, u"子涵"_s, u"欣怡"_s, u"浩然"_s, u"雨桐"_s};
+const QStringList kSurnames = {u"王"_s, u"李"_s, u"张"_s, u"刘"_s, u"陈"_s, u"杨"_s, u"黄"_s,
+                               u"赵"_s, u"吴"_s, u"周"_s, u"徐"_s, u"孙"_s, u"马"_s, u"朱"_s,
+                               u"胡"_s, u"郭"_s, u"何"_s, u"高"_s, u"林"_s, u"罗"_s};
+const QStringList kGiven = {u"伟"_s, u"芳"_s, u"娜"_s, u"敏"_s,   u"静"_s,   u"丽"_s,   u"强"_s,   u"磊"_s,  u"军"_s,
+                            u"洋"_s, u"勇"_s, u"艳"_s, u"杰"_s,   u"娟"_s,   u"涛"_s,   u"明"_s,   u"超"_s,  u"秀英"_s,
+                            u"霞"_s, u"平"_s, u"刚"_s, u"桂英"_s, u"子涵"_s, u"欣怡"_s, u"浩然"_s, u"雨桐"_s};
 const QStringList kWords = {u"春天"_s, u"数学"_s, u"故事"_s, u"科学"_s, u"童话"_s, u"历史"_s, u"星空"_s, u"海洋"_s,
                             u"诗词"_s, u"语文"_s, u"地理"_s, u"动物"_s, u"植物"_s, u"英语"_s, u"画册"_s, u"百科"_s};
 
@@ -57,8 +58,8 @@ void seedLibrary(data::Connection& db, const SeedOptions& options)
         std::vector<qint64> copyIds;
         copyIds.reserve(options.copies);
         for (int i = 0; i < options.copies; ++i) {
-            const QString title = u"《"_s + kWords[random.bounded(kWords.size())] + kWords[random.bounded(kWords.size())]
-                                  + u"第%1册》"_s.arg(i % 97 + 1);
+            const QString title = u"《"_s + kWords[random.bounded(kWords.size())]
+                                  + kWords[random.bounded(kWords.size())] + u"第%1册》"_s.arg(i % 97 + 1);
             book.reset();
             book.bindAll({i + 1, barcodes[i], title, u"%1.%2"_s.arg(10 + random.bounded(90)).arg(random.bounded(10)),
                           u"图书室"_s, kFirstDay.addDays(i % 1500)});
@@ -95,9 +96,11 @@ void seedLibrary(data::Connection& db, const SeedOptions& options)
         const int span = int(kFirstDay.daysTo(kLastDay.addDays(-60)));
         for (int i = 0; i < options.loans; ++i) {
             const bool isOpen = i >= options.loans - open;
-            const int copy = isOpen ? order[(options.loans - 1 - i) % options.copies] : int(random.bounded(options.copies));
+            const int copy = isOpen ? order[(options.loans - 1 - i) % options.copies]
+                                    : int(random.bounded(options.copies));
             const QString& card = cards[random.bounded(cards.size())];
-            const QDate out = isOpen ? kLastDay.addDays(-int(random.bounded(60))) : kFirstDay.addDays(random.bounded(span));
+            const QDate out = isOpen ? kLastDay.addDays(-int(random.bounded(60)))
+                                     : kFirstDay.addDays(random.bounded(span));
             const QVariant back = isOpen ? QVariant() : QVariant(out.addDays(1 + random.bounded(30)));
             loan.reset();
             loan.bindAll({card, barcodes[copy], out, back, copyIds[copy]});

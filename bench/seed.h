@@ -59,7 +59,7 @@ public:
     void message(QWidget* parent, const QString& text) override;
     bool ask(QWidget*, const QString&) override { return true; }
     void endProgram() override;
-    void pause(int) override {}
+    void pause(int) override { }
 };
 
 // One statement through the engine: prepared, bound and stepped to `rows`

@@ -26,7 +26,8 @@ constexpr int kRows = 65000;
 // as an export's values come ready from the database.
 struct Data {
     QStringList titles, owners, names, addresses;
-    Data() {
+    Data()
+    {
         const QString words = u"语文数学英语物理化学生物历史地理政治音乐美术科学自然故事童话诗歌小说散文字典"_s;
         for (int i = 0; i < 200; ++i)
             titles << u"《"_s + words.mid((i * 7) % 36, 2 + i % 5) + u"第%1册》"_s.arg(i % 12 + 1);
@@ -42,7 +43,8 @@ struct Data {
 };
 
 // Decimal digits of n, zero-padded to `width`, after `prefix`.
-QString digits(const char16_t* prefix, int prefixLength, int n, int width) {
+QString digits(const char16_t* prefix, int prefixLength, int n, int width)
+{
     QString s(prefixLength + width, Qt::Uninitialized);
     char16_t* p = reinterpret_cast<char16_t*>(s.data());
     std::copy_n(prefix, prefixLength, p);
@@ -51,7 +53,8 @@ QString digits(const char16_t* prefix, int prefixLength, int n, int width) {
     return s;
 }
 
-int write(const QString& file) {
+int write(const QString& file)
+{
     const Data d;
     QElapsedTimer t;
     t.start();
@@ -81,7 +84,8 @@ int write(const QString& file) {
     return 0;
 }
 
-int read(const QString& file) {
+int read(const QString& file)
+{
     QElapsedTimer t;
     t.start();
     auto book = Workbook::openFile(file);
@@ -103,13 +107,15 @@ int read(const QString& file) {
         });
     }
     const double seconds = t.nsecsElapsed() / 1e9;
-    QTextStream(stdout) << "seconds " << seconds << "\ncells " << cells << "\nchars " << chars << "\nsum " << sum << '\n';
+    QTextStream(stdout) << "seconds " << seconds << "\ncells " << cells << "\nchars " << chars << "\nsum " << sum
+                        << '\n';
     return 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == u"write"_s)

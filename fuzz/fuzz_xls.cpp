@@ -114,8 +114,7 @@ void checkWorkbook(QByteArrayView stream)
 void fuzzOne(const uint8_t* data, size_t size)
 {
     checkWorkbook(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
-    const auto cf = sheets::CompoundFile::read(
-        QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
+    const auto cf = sheets::CompoundFile::read(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
     if (!cf.ok()) {
         if (cf.error().message.isEmpty())
             die("an error without a message");

@@ -13,7 +13,8 @@ using namespace sheets;
 
 namespace {
 
-QString escaped(const QString& s) {
+QString escaped(const QString& s)
+{
     QString out;
     out.reserve(s.size());
     for (QChar c : s) {
@@ -28,7 +29,8 @@ QString escaped(const QString& s) {
     return out;
 }
 
-QString typeName(const Cell& c) {
+QString typeName(const Cell& c)
+{
     QString t;
     switch (c.type) {
     case CellType::Empty: t = u"empty"_s; break;
@@ -40,7 +42,8 @@ QString typeName(const Cell& c) {
     return c.formula ? u"formula-"_s + t : t;
 }
 
-QString alignName(HAlign a) {
+QString alignName(HAlign a)
+{
     switch (a) {
     case HAlign::General: return u"general"_s;
     case HAlign::Left: return u"left"_s;
@@ -54,7 +57,8 @@ QString alignName(HAlign a) {
     return u"general"_s;
 }
 
-QString valueText(const Cell& c) {
+QString valueText(const Cell& c)
+{
     // Numbers as the General format shows them, whatever their format says,
     // so that the dump shows the stored value.
     if (c.type == CellType::Number)
@@ -64,7 +68,8 @@ QString valueText(const Cell& c) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -18,8 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kBarcodeIsCard =
-    u"5位编号为阅览证的专有编号，书籍条形码不可能也不可以为5位，以免阅览证和条形浑淆。"_s;
+const QString kBarcodeIsCard = u"5位编号为阅览证的专有编号，书籍条形码不可能也不可以为5位，以免阅览证和条形浑淆。"_s;
 const QString kFillEveryBox = u"请把各数据填写完整！"_s;
 const QString kRestartAfterFirstCopy =
     u"此提示窗口为设计人设定的正常的无错提示：本程序在此时必需要重启方可！按确定将自动退出"_s;

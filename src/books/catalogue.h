@@ -49,8 +49,8 @@ Added addCopy(data::Connection& db, const CopyFields& fields, const QDate& today
 bool modifyCopy(data::Connection& db, qint64 序号, const CopyFields& fields, const QDate& today);
 
 struct Deleted {
-    bool found = false;   // false: no copy had that number, nothing changed
-    qint64 remaining = 0; // copies left
+    bool found = false;    // false: no copy had that number, nothing changed
+    qint64 remaining = 0;  // copies left
 };
 // Deletes the copy numbered 序号 and lowers the number of every later copy
 // by one, so that the numbering stays 1 to N. Its loan records stay.

@@ -35,7 +35,8 @@ void showWrittenLoan(Form1& form)
     try {
         form.刷新借阅列表();
     } catch (const std::exception& error) {
-        form.desktop().message(&form, u"借还已经记入数据库，但借阅列表未能刷新。\n原因：%1"_s.arg(QString::fromUtf8(error.what())));
+        form.desktop().message(
+            &form, u"借还已经记入数据库，但借阅列表未能刷新。\n原因：%1"_s.arg(QString::fromUtf8(error.what())));
     }
 }
 
@@ -96,12 +97,8 @@ bool Form1::Text3_KeyPress(QKeyEvent* event)
         desktop().message(this, u"在数据库中无此书藉！"_s);
         readyForNextScan(Text3);
         break;
-    case circulation::BarcodeScan::HeldByReader:
-        入库动作(scanned);
-        break;
-    case circulation::BarcodeScan::NotHeld:
-        出借动作(scanned);
-        break;
+    case circulation::BarcodeScan::HeldByReader: 入库动作(scanned); break;
+    case circulation::BarcodeScan::NotHeld: 出借动作(scanned); break;
     }
     return true;
 }

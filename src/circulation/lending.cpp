@@ -68,7 +68,7 @@ std::optional<Reader> findReader(data::Connection& db, const QString& card)
     if (!statement.step()) {
         return std::nullopt;
     }
-    return Reader{statement.text(0), statement.text(1)};
+    return Reader {statement.text(0), statement.text(1)};
 }
 
 BarcodeScan classifyBarcode(data::Connection& db, const QString& barcode, const QString& card)
@@ -94,10 +94,10 @@ LendResult lend(data::Connection& db, const QString& barcode, const QString& car
             copies.bind(1, barcode);
             while (copies.step()) {
                 if (copies.isNull(0) || copies.text(0).isEmpty()) {
-                    onShelf = Copy{copies.int64(6), copies.text(2), copies.text(4), copies.text(5), today};
+                    onShelf = Copy {copies.int64(6), copies.text(2), copies.text(4), copies.text(5), today};
                     break;
                 }
-                result.holders << Holder{copies.text(0), copies.text(1)};
+                result.holders << Holder {copies.text(0), copies.text(1)};
                 result.title = copies.text(4);
             }
         }
@@ -122,8 +122,8 @@ QString allOutMessage(const LendResult& refused)
     for (const Holder& holder : refused.holders) {
         holders += holder.card + u'(' + holder.name + u')' + u' ';
     }
-    return refused.title + u" 已被阅览证号为 "_s + holders +
-           u"的读者借走，此次操作为误操作,或为非登记在数据库中的外来书籍！"_s;
+    return refused.title + u" 已被阅览证号为 "_s + holders
+           + u"的读者借走，此次操作为误操作,或为非登记在数据库中的外来书籍！"_s;
 }
 
 ReturnResult giveBack(data::Connection& db, const QString& barcode, const QString& card, const QDate& today)
@@ -136,8 +136,8 @@ ReturnResult giveBack(data::Connection& db, const QString& barcode, const QStrin
             if (!held.step()) {
                 return result;
             }
-            result.copy = Copy{held.int64(0), held.text(1), held.text(2), held.text(3),
-                               data::parseStoredDate(held.text(4))};
+            result.copy = Copy {held.int64(0), held.text(1), held.text(2), held.text(3),
+                                data::parseStoredDate(held.text(4))};
         }
         const data::Value open = db.scalar(sql::openLoan, {result.copy.id, card});
         if (open.isValid()) {

@@ -46,9 +46,9 @@ struct Reader {
 std::optional<Reader> findReader(data::Connection& db, const QString& card);
 
 enum class BarcodeScan {
-    NoCopy,          // no copy carries the barcode
-    HeldByReader,    // the reader holds a copy with it: a return
-    NotHeld,         // copies exist, none held by the reader: a lend
+    NoCopy,        // no copy carries the barcode
+    HeldByReader,  // the reader holds a copy with it: a return
+    NotHeld,       // copies exist, none held by the reader: a lend
 };
 
 BarcodeScan classifyBarcode(data::Connection& db, const QString& barcode, const QString& card);
@@ -69,8 +69,8 @@ struct Holder {
 
 struct LendResult {
     bool lent = false;
-    Copy copy;                  // the copy lent, with today's lend date
-    qint64 loanId = 0;          // the new open loan row
+    Copy copy;          // the copy lent, with today's lend date
+    qint64 loanId = 0;  // the new open loan row
     // When every copy is out: who holds them, in list order, and the title
     // of the last copy visited.
     QList<Holder> holders;
@@ -88,10 +88,10 @@ LendResult lend(data::Connection& db, const QString& barcode, const QString& car
 QString allOutMessage(const LendResult& refused);
 
 struct ReturnResult {
-    bool returned = false;      // false when the reader held no such copy
-    Copy copy;                  // as it was while out (lend date included)
-    bool loanClosed = false;    // false when the copy had no open loan row
-    qint64 loanId = 0;          // the loan row closed
+    bool returned = false;    // false when the reader held no such copy
+    Copy copy;                // as it was while out (lend date included)
+    bool loanClosed = false;  // false when the copy had no open loan row
+    qint64 loanId = 0;        // the loan row closed
 };
 
 // Takes back the copy with this barcode that `card` holds: closes that copy's

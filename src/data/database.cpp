@@ -48,13 +48,9 @@ Statement& Statement::bind(int index, const Value& value)
         case QMetaType::ULongLong:
         case QMetaType::Long:
         case QMetaType::Short:
-        case QMetaType::Bool:
-            rc = sqlite3_bind_int64(stmt_, index, value.toLongLong());
-            break;
+        case QMetaType::Bool: rc = sqlite3_bind_int64(stmt_, index, value.toLongLong()); break;
         case QMetaType::Double:
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(stmt_, index, value.toDouble());
-            break;
+        case QMetaType::Float: rc = sqlite3_bind_double(stmt_, index, value.toDouble()); break;
         case QMetaType::QDate: {
             const QByteArray text = storedDate(value.toDate()).toUtf8();
             rc = sqlite3_bind_text(stmt_, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
@@ -140,14 +136,10 @@ qint64 Statement::int64(int column) const
 Value Statement::value(int column) const
 {
     switch (sqlite3_column_type(stmt_, column)) {
-    case SQLITE_NULL:
-        return {};
-    case SQLITE_INTEGER:
-        return qint64(sqlite3_column_int64(stmt_, column));
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(stmt_, column);
-    default:
-        return text(column);
+    case SQLITE_NULL: return {};
+    case SQLITE_INTEGER: return qint64(sqlite3_column_int64(stmt_, column));
+    case SQLITE_FLOAT: return sqlite3_column_double(stmt_, column);
+    default: return text(column);
     }
 }
 
@@ -164,16 +156,12 @@ QString openFailureReason(int rc, const QString& path)
         }
     }
     switch (rc) {
-    case SQLITE_NOTADB:
-        return u"密码不正确，或者文件不是本程序的数据库、已经损坏"_s;
-    case SQLITE_CORRUPT:
-        return u"文件已经损坏"_s;
+    case SQLITE_NOTADB: return u"密码不正确，或者文件不是本程序的数据库、已经损坏"_s;
+    case SQLITE_CORRUPT: return u"文件已经损坏"_s;
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
-    case SQLITE_READONLY:
-        return u"文件无法打开或没有读写权限"_s;
-    default:
-        return QString::fromUtf8(sqlite3_errstr(rc));
+    case SQLITE_READONLY: return u"文件无法打开或没有读写权限"_s;
+    default: return QString::fromUtf8(sqlite3_errstr(rc));
     }
 }
 
@@ -211,8 +199,8 @@ std::unique_ptr<Connection> Connection::open(const QString& path, const QString&
     // only once the key has proved right, so a refused file stays untouched.
     // Every page read is decrypted: a 32 MiB page cache keeps a library's
     // catalogue in memory, so counting or listing it twice costs once.
-    rc = sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA cache_size = -32768",
-                      nullptr, nullptr, nullptr);
+    rc = sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA cache_size = -32768", nullptr,
+                      nullptr, nullptr);
     if (rc != SQLITE_OK) {
         return refuse(rc);
     }

@@ -64,9 +64,9 @@ public:
     QString columnName(int column) const;
     QString declaredType(int column) const;  // as written in CREATE TABLE, upper case
     bool isNull(int column) const;
-    QString text(int column) const;          // NULL reads as the empty text
+    QString text(int column) const;  // NULL reads as the empty text
     qint64 int64(int column) const;
-    Value value(int column) const;           // NULL reads as an invalid QVariant
+    Value value(int column) const;  // NULL reads as an invalid QVariant
 
     sqlite3_stmt* handle() const { return stmt_; }
     QString sql() const { return sql_; }
@@ -100,8 +100,7 @@ public:
 
     // Runs f inside BEGIN IMMEDIATE ... COMMIT; any exception rolls the whole
     // operation back and is passed on. Nested calls join the outer transaction.
-    template <typename F>
-    auto transaction(F&& f) -> decltype(f());
+    template <typename F> auto transaction(F&& f) -> decltype(f());
 
     sqlite3* handle() const { return db_; }
     QString path() const { return path_; }
@@ -110,7 +109,7 @@ public:
     [[noreturn]] void fail(const QString& what) const;
 
 private:
-    Connection(sqlite3* db, QString path) : db_(db), path_(std::move(path)) {}
+    Connection(sqlite3* db, QString path) : db_(db), path_(std::move(path)) { }
     void begin();
     void commit();
     void rollback() noexcept;
@@ -120,8 +119,7 @@ private:
     int depth_ = 0;
 };
 
-template <typename F>
-auto Connection::transaction(F&& f) -> decltype(f())
+template <typename F> auto Connection::transaction(F&& f) -> decltype(f())
 {
     if (depth_ > 0) {
         return f();

@@ -21,7 +21,7 @@ quint64 cellKey(int row, int column)
 
 }  // namespace
 
-DataControl::DataControl(QObject* parent) : QAbstractTableModel(parent) {}
+DataControl::DataControl(QObject* parent) : QAbstractTableModel(parent) { }
 
 DataControl::~DataControl() = default;
 
@@ -218,14 +218,12 @@ QVariant DataControl::data(const QModelIndex& index, int role) const
     }
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        return cell(index.row(), index.column());
+    case Qt::AccessibleTextRole: return cell(index.row(), index.column());
     case Qt::BackgroundRole: {
         const auto it = colors_.constFind(cellKey(index.row(), index.column()));
         return it == colors_.constEnd() ? QVariant() : QVariant(QBrush(*it));
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 

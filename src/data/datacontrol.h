@@ -41,8 +41,8 @@ public:
     void clear();
 
     // Data rows count from 0 here; the grid adds the header row.
-    QString text(int row, int column);     // fetches up to row when needed
-    bool ensureFetched(int row);           // true when the row exists
+    QString text(int row, int column);  // fetches up to row when needed
+    bool ensureFetched(int row);        // true when the row exists
     void fetchAll();
     bool allFetched() const { return !statement_.has_value(); }
     bool isDateColumn(int column) const { return dateColumns_.value(column); }
@@ -59,10 +59,10 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
 private:
-    void forget();  // drops the query's state; inside a model reset only
+    void forget();            // drops the query's state; inside a model reset only
     int readRows(int count);  // appends whole rows' cells; throws DbError
     QString cell(int row, int column) const;
-    void fetch(int count);                   // never throws; a failed step ends the fetch
+    void fetch(int count);  // never throws; a failed step ends the fetch
 
     Connection* db_ = nullptr;
     QString sql_;

@@ -58,8 +58,7 @@ const char16_t* const kVersion3[] = {
     u"CREATE INDEX 借阅记录_出借时间 ON 借阅记录 (出借时间)",
 };
 
-template <std::size_t N>
-void runAll(Connection& db, const char16_t* const (&statements)[N])
+template <std::size_t N> void runAll(Connection& db, const char16_t* const (&statements)[N])
 {
     for (const char16_t* sql : statements) {
         db.exec(QString::fromUtf16(sql));
@@ -69,15 +68,9 @@ void runAll(Connection& db, const char16_t* const (&statements)[N])
 void runStep(Connection& db, int version)
 {
     switch (version) {
-    case 1:
-        runAll(db, kVersion1);
-        break;
-    case 2:
-        runAll(db, kVersion2);
-        break;
-    case 3:
-        runAll(db, kVersion3);
-        break;
+    case 1: runAll(db, kVersion1); break;
+    case 2: runAll(db, kVersion2); break;
+    case 3: runAll(db, kVersion3); break;
     }
 }
 
@@ -90,9 +83,8 @@ void upgrade(Connection& db, int target)
 {
     const int current = fileVersion(db);
     if (current > kSchemaVersion) {
-        throw DbError(u"数据库文件“%1”由更新版本的程序创建（版本 %2），请使用新版程序打开。"_s
-                          .arg(db.path())
-                          .arg(current));
+        throw DbError(
+            u"数据库文件“%1”由更新版本的程序创建（版本 %2），请使用新版程序打开。"_s.arg(db.path()).arg(current));
     }
     if (current >= target) {
         return;

@@ -13,11 +13,26 @@ using namespace Qt::StringLiterals;
 
 namespace data {
 
-QString databaseFileName() { return u"青禾文库.db"_s; }
-QString settingsFileName() { return u"青禾文库.ini"_s; }
-QString bookImportFileName() { return u"书籍批量录入.xls"_s; }
-QString readerImportFileName() { return u"借阅人员批量录入.xls"_s; }
-QString exportFileName() { return u"导出查询结果.xls"_s; }
+QString databaseFileName()
+{
+    return u"青禾文库.db"_s;
+}
+QString settingsFileName()
+{
+    return u"青禾文库.ini"_s;
+}
+QString bookImportFileName()
+{
+    return u"书籍批量录入.xls"_s;
+}
+QString readerImportFileName()
+{
+    return u"借阅人员批量录入.xls"_s;
+}
+QString exportFileName()
+{
+    return u"导出查询结果.xls"_s;
+}
 
 QString dataDirectory()
 {
@@ -25,8 +40,7 @@ QString dataDirectory()
     if (dir.isEmpty()) {
         const QString exeDir = QCoreApplication::applicationDirPath();
         const QFileInfo info(exeDir);
-        dir = info.isWritable() ? exeDir
-                                : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        dir = info.isWritable() ? exeDir : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     }
     QDir().mkpath(dir);
     return QDir(dir).absolutePath();

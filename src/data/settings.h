@@ -6,11 +6,11 @@
 namespace data {
 
 // File names inside the data folder.
-QString databaseFileName();     // 青禾文库.db
-QString settingsFileName();     // 青禾文库.ini
-QString bookImportFileName();   // 书籍批量录入.xls
-QString readerImportFileName(); // 借阅人员批量录入.xls
-QString exportFileName();       // 导出查询结果.xls
+QString databaseFileName();      // 青禾文库.db
+QString settingsFileName();      // 青禾文库.ini
+QString bookImportFileName();    // 书籍批量录入.xls
+QString readerImportFileName();  // 借阅人员批量录入.xls
+QString exportFileName();        // 导出查询结果.xls
 
 // The data folder: QINGHE_DATA_DIR when set; else the executable's folder
 // when it can be written; else the platform's per-user data folder.
@@ -18,8 +18,8 @@ QString exportFileName();       // 导出查询结果.xls
 QString dataDirectory();
 
 struct Settings {
-    QString password;     // never logged or shown
-    int pauseMs = 1000;   // the pause after a write, before the grid refreshes
+    QString password;    // never logged or shown
+    int pauseMs = 1000;  // the pause after a write, before the grid refreshes
 };
 
 // Reads 青禾文库.ini in dataDir. On first start the template that is

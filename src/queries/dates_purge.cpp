@@ -58,7 +58,9 @@ void Form1::Command17_Click()
 
 void Form1::Command18_Click()
 {
-    if (!desktop().ask(this, u"警告：此按钮的作用为删除已入库书籍的借阅记录（外借的书籍借阅记录不删除），请确认是否真的需要删除？"_s)) {
+    if (!desktop().ask(
+            this,
+            u"警告：此按钮的作用为删除已入库书籍的借阅记录（外借的书籍借阅记录不删除），请确认是否真的需要删除？"_s)) {
         return;
     }
     std::optional<qint64> deleted;

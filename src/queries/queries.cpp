@@ -67,13 +67,10 @@ bool typesIntoBox(const QKeyEvent* event)
     case Qt::Key_Enter:
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
-    case Qt::Key_Escape:
-        return true;
+    case Qt::Key_Escape: return true;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return false;
-    default:
-        return !event->text().isEmpty();
+    case Qt::Key_Backtab: return false;
+    default: return !event->text().isEmpty();
     }
 }
 

@@ -64,17 +64,17 @@ QString loanOrder()
 std::optional<Query> bookTail(const QString& 查询方式, const QString& title)
 {
     if (查询方式 == k所有书籍) {
-        return Query{u"ORDER BY 图书目录.出借时间"_s, {}};
+        return Query {u"ORDER BY 图书目录.出借时间"_s, {}};
     }
     if (查询方式 == k未出借书籍) {
-        return Query{u"WHERE (((图书目录.出借时间) is null))"_s, {}};
+        return Query {u"WHERE (((图书目录.出借时间) is null))"_s, {}};
     }
     if (查询方式 == k出借书籍) {
-        return Query{u"WHERE ((not ((图书目录.出借时间) is null)))"_s, {}};
+        return Query {u"WHERE ((not ((图书目录.出借时间) is null)))"_s, {}};
     }
     if (查询方式 == k按书名模糊) {
         // LIKE ignores the case of Latin letters, as the librarians expect.
-        return Query{u"WHERE (((图书目录.书名) like ? ESCAPE '\\'))"_s, {containsPattern(title)}};
+        return Query {u"WHERE (((图书目录.书名) like ? ESCAPE '\\'))"_s, {containsPattern(title)}};
     }
     return std::nullopt;
 }
@@ -107,10 +107,9 @@ std::optional<Query> readerSearch(const QString& text)
     }
     if (isCardSearch(text)) {
         // Cards compare without regard to case, as everywhere in the program.
-        return Query{loanFrom() + u"Where(((借阅记录.阅览证) = ?)) "_s, {text}};
+        return Query {loanFrom() + u"Where(((借阅记录.阅览证) = ?)) "_s, {text}};
     }
-    return Query{loanFromReadersFirst() + u"Where(((用户数据.姓名) like ? ESCAPE '\\'))"_s,
-                 {containsPattern(text)}};
+    return Query {loanFromReadersFirst() + u"Where(((用户数据.姓名) like ? ESCAPE '\\'))"_s, {containsPattern(text)}};
 }
 
 Query dateSearch(const QDate& start, const QDate& end)
@@ -126,7 +125,7 @@ Query dateSearch(const QDate& start, const QDate& end)
     // screen is full, so the unary + keeps the engine off that index.
     const bool longRange = start.daysTo(end) > kShortRangeDays;
     const QString column = longRange ? u"+借阅记录.出借时间"_s : u"借阅记录.出借时间"_s;
-    return Query{loanFrom() + u"where ((%1 >= ?) and (%1 < ?)) "_s.arg(column), {start, end.addDays(1)}};
+    return Query {loanFrom() + u"where ((%1 >= ?) and (%1 < ?)) "_s.arg(column), {start, end.addDays(1)}};
 }
 
 bool isLoanQuery(const QString& 查询方式)
@@ -137,7 +136,7 @@ bool isLoanQuery(const QString& 查询方式)
 std::optional<Query> pageQuery(const PageInputs& in, const QString& bookColumns, const QString& loanColumns)
 {
     if (const auto tail = bookTail(in.查询方式, in.title)) {
-        return Query{bookColumns + bookFrom(), {}} + *tail;
+        return Query {bookColumns + bookFrom(), {}} + *tail;
     }
     std::optional<Query> search;
     if (in.查询方式 == k个人查询) {
@@ -148,7 +147,7 @@ std::optional<Query> pageQuery(const PageInputs& in, const QString& bookColumns,
     if (!search) {
         return std::nullopt;
     }
-    return Query{loanColumns, {}} + *search + loanOrder();
+    return Query {loanColumns, {}} + *search + loanOrder();
 }
 
 QString purgeStatement()

@@ -32,13 +32,13 @@ Query operator+(Query left, const Query& right);
 Query operator+(Query left, const QString& piece);
 
 // Book status lists: each copy with the reader who holds it.
-QString bookSelect();   // the grid's six columns
-QString bookFrom();     // outer join, so a copy without a reader is still listed once
+QString bookSelect();  // the grid's six columns
+QString bookFrom();    // outer join, so a copy without a reader is still listed once
 // Loan history: each loan whose reader and copy both exist.
-QString loanSelect();   // the grid's six columns
+QString loanSelect();  // the grid's six columns
 QString loanFrom();
 QString loanFromReadersFirst();  // the same joins, for the name search
-QString loanOrder();    // open loans first, newest lend first
+QString loanOrder();             // open loans first, newest lend first
 
 // The part after the FROM piece of a book status list for one of the four
 // book kinds; `title` is used by the title search only. Nothing for any
@@ -64,11 +64,11 @@ inline constexpr int kShortRangeDays = 62;
 // What the page's current query depends on, read at the moment it runs.
 struct PageInputs {
     QString 查询方式;
-    QString title;         // Text9
-    QString reader;        // Text10
+    QString title;             // Text9
+    QString reader;            // Text10
     bool datesPicked = false;  // both picker labels show a date
-    QDate start;           // 起始日期值
-    QDate end;             // 终止日期值
+    QDate start;               // 起始日期值
+    QDate end;                 // 终止日期值
 };
 
 // The statement of the page's current query with the given select pieces

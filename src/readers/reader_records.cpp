@@ -48,8 +48,7 @@ namespace {
 
 readers::ReaderFields boxFields(const Form1& form)
 {
-    return {form.Text5->text(), form.Text4->text(), form.Text6->text(), form.Text7->text(),
-            form.Text8->toPlainText()};
+    return {form.Text5->text(), form.Text4->text(), form.Text6->text(), form.Text7->text(), form.Text8->toPlainText()};
 }
 
 }  // namespace
@@ -97,18 +96,13 @@ void Form1::Command4_Click()
         return;
     }
     switch (outcome.kind) {
-    case readers::Outcome::Duplicate:
-        desktop().message(this, duplicateMessage(outcome.holder));
-        return;
-    case readers::Outcome::HoldsCopies:
-        desktop().message(this, oldCard + kCopiesOut);
-        return;
+    case readers::Outcome::Duplicate: desktop().message(this, duplicateMessage(outcome.holder)); return;
+    case readers::Outcome::HoldsCopies: desktop().message(this, oldCard + kCopiesOut); return;
     case readers::Outcome::NotFound:
         // The grid no longer matches the register: show the register as it is.
         guarded([&] { MSHFlexGrid3->refresh(); });
         return;
-    case readers::Outcome::Done:
-        break;
+    case readers::Outcome::Done: break;
     }
     停顿();
     guarded([&] { MSHFlexGrid3->refresh(); });

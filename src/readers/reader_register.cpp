@@ -10,8 +10,8 @@ namespace readers {
 
 std::optional<QString> cardHolder(data::Connection& db, const QString& card, qint64 exceptId)
 {
-    data::Statement statement =
-        db.prepare(u"SELECT 姓名 FROM 用户数据 WHERE 阅览证 = ? AND ID <> ? ORDER BY ID LIMIT 1"_s);
+    data::Statement statement = db.prepare(
+        u"SELECT 姓名 FROM 用户数据 WHERE 阅览证 = ? AND ID <> ? ORDER BY ID LIMIT 1"_s);
     statement.bindAll({card, exceptId});
     if (!statement.step()) {
         return std::nullopt;
@@ -36,8 +36,7 @@ namespace {
 // guard behind it. Should the index refuse the write all the same, the user
 // is told of the duplicate, not of a database error; the transaction has
 // rolled back by then.
-template <typename Write>
-Outcome guardedWrite(data::Connection& db, const QString& card, Write&& write)
+template <typename Write> Outcome guardedWrite(data::Connection& db, const QString& card, Write&& write)
 {
     try {
         return db.transaction(write);
@@ -69,8 +68,8 @@ Outcome changeReader(data::Connection& db, qint64 序号, const QString& oldCard
     return guardedWrite(db, fields.阅览证, [&]() -> Outcome {
         // The card is unique, so number and card together name exactly one
         // reader even where an import has left two readers with one number.
-        const data::Value id = db.scalar(
-            u"SELECT ID FROM 用户数据 WHERE 序号 = ? AND 阅览证 = ? ORDER BY ID LIMIT 1"_s, {序号, oldCard});
+        const data::Value id = db.scalar(u"SELECT ID FROM 用户数据 WHERE 序号 = ? AND 阅览证 = ? ORDER BY ID LIMIT 1"_s,
+                                         {序号, oldCard});
         if (!id.isValid()) {
             return {Outcome::NotFound, {}};
         }

@@ -4,13 +4,15 @@
 
 namespace sheets::biff {
 
-int RecordReader::peekId() const {
+int RecordReader::peekId() const
+{
     if (pos_ + rec::kHeaderSize > s_.size())
         return -1;
     return biff::u16(s_.data() + pos_);
 }
 
-ContinuedReader::ContinuedReader(std::vector<QByteArrayView> segments) : segs_(std::move(segments)) {
+ContinuedReader::ContinuedReader(std::vector<QByteArrayView> segments) : segs_(std::move(segments))
+{
     after_.resize(segs_.size());
     qint64 sum = 0;
     for (size_t i = segs_.size(); i-- > 0;) {
@@ -19,7 +21,8 @@ ContinuedReader::ContinuedReader(std::vector<QByteArrayView> segments) : segs_(s
     }
 }
 
-bool ContinuedReader::ensureByte() {
+bool ContinuedReader::ensureByte()
+{
     while (seg_ < segs_.size() && pos_ >= segs_[seg_].size()) {
         ++seg_;
         pos_ = 0;
@@ -27,14 +30,16 @@ bool ContinuedReader::ensureByte() {
     return seg_ < segs_.size();
 }
 
-bool ContinuedReader::u8(quint8& v) {
+bool ContinuedReader::u8(quint8& v)
+{
     if (!ensureByte())
         return false;
     v = quint8(segs_[seg_][pos_++]);
     return true;
 }
 
-bool ContinuedReader::u16(quint16& v) {
+bool ContinuedReader::u16(quint16& v)
+{
     if (seg_ < segs_.size() && pos_ + 2 <= segs_[seg_].size()) {
         v = biff::u16(segs_[seg_].data() + pos_);
         pos_ += 2;
@@ -47,7 +52,8 @@ bool ContinuedReader::u16(quint16& v) {
     return true;
 }
 
-bool ContinuedReader::u32(quint32& v) {
+bool ContinuedReader::u32(quint32& v)
+{
     if (seg_ < segs_.size() && pos_ + 4 <= segs_[seg_].size()) {
         v = biff::u32(segs_[seg_].data() + pos_);
         pos_ += 4;
@@ -60,13 +66,15 @@ bool ContinuedReader::u32(quint32& v) {
     return true;
 }
 
-qint64 ContinuedReader::remaining() const {
+qint64 ContinuedReader::remaining() const
+{
     if (seg_ >= segs_.size())
         return 0;
     return segs_[seg_].size() - pos_ + after_[seg_];
 }
 
-bool ContinuedReader::chars(int count, bool wide, QString& out) {
+bool ContinuedReader::chars(int count, bool wide, QString& out)
+{
     // Every character needs at least one byte: a count beyond what is left
     // is damage, and must not make us reserve memory for it.
     if (count > remaining()) {
@@ -112,7 +120,8 @@ bool ContinuedReader::chars(int count, bool wide, QString& out) {
     return true;
 }
 
-bool readRichString(ContinuedReader& in, RichString& out) {
+bool readRichString(ContinuedReader& in, RichString& out)
+{
     quint16 cch;
     quint8 flags;
     if (!in.u16(cch) || !in.u8(flags))
@@ -146,7 +155,8 @@ bool readRichString(ContinuedReader& in, RichString& out) {
 
 namespace {
 
-bool readCharsFlat(QByteArrayView data, qsizetype& pos, int cch, QString& out) {
+bool readCharsFlat(QByteArrayView data, qsizetype& pos, int cch, QString& out)
+{
     if (pos >= data.size())
         return false;
     const quint8 flags = quint8(data[pos++]);
@@ -182,7 +192,8 @@ bool readCharsFlat(QByteArrayView data, qsizetype& pos, int cch, QString& out) {
 
 }  // namespace
 
-bool readUnicodeString(QByteArrayView data, qsizetype& pos, QString& out) {
+bool readUnicodeString(QByteArrayView data, qsizetype& pos, QString& out)
+{
     if (pos + 2 > data.size())
         return false;
     const int cch = biff::u16(data.data() + pos);
@@ -190,7 +201,8 @@ bool readUnicodeString(QByteArrayView data, qsizetype& pos, QString& out) {
     return readCharsFlat(data, pos, cch, out);
 }
 
-bool readShortString(QByteArrayView data, qsizetype& pos, QString& out) {
+bool readShortString(QByteArrayView data, qsizetype& pos, QString& out)
+{
     if (pos + 1 > data.size())
         return false;
     const int cch = quint8(data[pos]);
@@ -198,17 +210,20 @@ bool readShortString(QByteArrayView data, qsizetype& pos, QString& out) {
     return readCharsFlat(data, pos, cch, out);
 }
 
-bool fitsLatin1(QStringView s) {
+bool fitsLatin1(QStringView s)
+{
     return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x100; });
 }
 
-void RecordWriter::begin(quint16 id) {
+void RecordWriter::begin(quint16 id)
+{
     open_ = len_;
     u16(id);
     u16(0);
 }
 
-void RecordWriter::end() {
+void RecordWriter::end()
+{
     const qsizetype len = len_ - open_ - rec::kHeaderSize;
     Q_ASSERT(len >= 0 && len <= rec::kMaxRecordData);
     out_[open_ + 2] = char(len & 0xFF);
@@ -216,14 +231,16 @@ void RecordWriter::end() {
     open_ = -1;
 }
 
-void RecordWriter::record(quint16 id, QByteArrayView data) {
+void RecordWriter::record(quint16 id, QByteArrayView data)
+{
     Q_ASSERT(data.size() <= rec::kMaxRecordData);
     u16(id);
     u16(quint16(data.size()));
     bytes(data);
 }
 
-void RecordWriter::chars(QStringView s, bool wide) {
+void RecordWriter::chars(QStringView s, bool wide)
+{
     if (wide) {
         char* p = room(2 * s.size());
         for (QChar c : s) {
@@ -237,26 +254,30 @@ void RecordWriter::chars(QStringView s, bool wide) {
     }
 }
 
-void RecordWriter::unicodeString(QStringView s) {
+void RecordWriter::unicodeString(QStringView s)
+{
     const bool wide = !fitsLatin1(s);
     u16(quint16(s.size()));
     u8(wide ? 1 : 0);
     chars(s, wide);
 }
 
-void RecordWriter::shortString(QStringView s) {
+void RecordWriter::shortString(QStringView s)
+{
     const bool wide = !fitsLatin1(s);
     u8(quint8(s.size()));
     u8(wide ? 1 : 0);
     chars(s, wide);
 }
 
-void RecordWriter::patch32(qsizetype at, quint32 v) {
+void RecordWriter::patch32(qsizetype at, quint32 v)
+{
     for (int i = 0; i < 4; ++i)
         out_[at + i] = char((v >> (8 * i)) & 0xFF);
 }
 
-void SstWriter::start(quint32 totalRefs, quint32 uniqueCount) {
+void SstWriter::start(quint32 totalRefs, quint32 uniqueCount)
+{
     w_.begin(rec::kSst);
     headerPos_ = w_.pos() - rec::kHeaderSize;
     dataStart_ = w_.pos();
@@ -264,7 +285,8 @@ void SstWriter::start(quint32 totalRefs, quint32 uniqueCount) {
     w_.u32(uniqueCount);
 }
 
-void SstWriter::newContinue() {
+void SstWriter::newContinue()
+{
     w_.end();
     w_.begin(rec::kContinue);
     headerPos_ = w_.pos() - rec::kHeaderSize;
@@ -272,7 +294,8 @@ void SstWriter::newContinue() {
 }
 
 void SstWriter::add(QStringView text, QByteArrayView runs, QByteArrayView ext, qsizetype& streamPos,
-                    quint16& recordOffset) {
+                    quint16& recordOffset)
+{
     const bool wide = !fitsLatin1(text);
     const int nRuns = int(runs.size() / 4);
     const quint8 flags = quint8((wide ? 0x01 : 0) | (nRuns ? 0x08 : 0) | (ext.isEmpty() ? 0 : 0x04));
@@ -321,7 +344,8 @@ void SstWriter::add(QStringView text, QByteArrayView runs, QByteArrayView ext, q
     }
 }
 
-void SstWriter::finish() {
+void SstWriter::finish()
+{
     w_.end();
 }
 

@@ -16,14 +16,17 @@
 namespace sheets::biff {
 
 // Little-endian loads; the caller has checked the bounds.
-inline quint16 u16(const char* p) {
+inline quint16 u16(const char* p)
+{
     return quint16(quint8(p[0]) | (quint8(p[1]) << 8));
 }
-inline quint32 u32(const char* p) {
-    return quint32(quint8(p[0])) | (quint32(quint8(p[1])) << 8) | (quint32(quint8(p[2])) << 16) |
-           (quint32(quint8(p[3])) << 24);
+inline quint32 u32(const char* p)
+{
+    return quint32(quint8(p[0])) | (quint32(quint8(p[1])) << 8) | (quint32(quint8(p[2])) << 16)
+           | (quint32(quint8(p[3])) << 24);
 }
-inline double f64(const char* p) {
+inline double f64(const char* p)
+{
     quint64 bits = quint64(u32(p)) | (quint64(u32(p + 4)) << 32);
     double d;
     std::memcpy(&d, &bits, sizeof d);
@@ -40,9 +43,10 @@ struct Record {
 // record whose declared length runs past it (truncated() then says so).
 class RecordReader {
 public:
-    explicit RecordReader(QByteArrayView stream, qsizetype start = 0) : s_(stream), pos_(start) {}
+    explicit RecordReader(QByteArrayView stream, qsizetype start = 0) : s_(stream), pos_(start) { }
 
-    bool next(Record& r) {
+    bool next(Record& r)
+    {
         if (pos_ + rec::kHeaderSize > s_.size()) {
             truncated_ = pos_ < s_.size();
             return false;
@@ -118,12 +122,14 @@ bool fitsLatin1(QStringView s);
 // that grows by doubling; bytes() trims it to what was written.
 class RecordWriter {
 public:
-    QByteArray& bytes() {
+    QByteArray& bytes()
+    {
         out_.resize(len_);
         return out_;
     }
     qsizetype pos() const { return len_; }
-    void reserve(qsizetype n) {
+    void reserve(qsizetype n)
+    {
         if (n > out_.size())
             out_.resize(n);
     }
@@ -135,23 +141,27 @@ public:
     void record(quint16 id, QByteArrayView data);
 
     void u8(quint8 v) { *room(1) = char(v); }
-    void u16(quint16 v) {
+    void u16(quint16 v)
+    {
         char* p = room(2);
         p[0] = char(v & 0xFF);
         p[1] = char(v >> 8);
     }
-    void u32(quint32 v) {
+    void u32(quint32 v)
+    {
         char* p = room(4);
         for (int i = 0; i < 4; ++i)
             p[i] = char((v >> (8 * i)) & 0xFF);
     }
-    void f64(double d) {
+    void f64(double d)
+    {
         quint64 bits;
         std::memcpy(&bits, &d, sizeof d);
         u32(quint32(bits));
         u32(quint32(bits >> 32));
     }
-    void bytes(QByteArrayView b) {
+    void bytes(QByteArrayView b)
+    {
         if (!b.isEmpty())
             std::memcpy(room(b.size()), b.data(), size_t(b.size()));
     }
@@ -167,7 +177,8 @@ public:
 
 private:
     // Makes room for n more bytes and returns where they go.
-    char* room(qsizetype n) {
+    char* room(qsizetype n)
+    {
         if (len_ + n > out_.size())
             out_.resize(std::max<qsizetype>(2 * out_.size(), len_ + n + 4096));
         char* p = out_.data() + len_;
@@ -185,12 +196,13 @@ private:
 // CONTINUE are preceded there by a new option byte.
 class SstWriter {
 public:
-    explicit SstWriter(RecordWriter& w) : w_(w) {}
+    explicit SstWriter(RecordWriter& w) : w_(w) { }
     void start(quint32 totalRefs, quint32 uniqueCount);
     // Returns the stream position where the string's header starts, and the
     // offset of that header from the start of its record (for EXTSST).
     void add(QStringView text, QByteArrayView runs, QByteArrayView ext, qsizetype& streamPos, quint16& recordOffset);
-    void add(const RichString& s, qsizetype& streamPos, quint16& recordOffset) {
+    void add(const RichString& s, qsizetype& streamPos, quint16& recordOffset)
+    {
         add(s.text, s.runs, s.ext, streamPos, recordOffset);
     }
     void finish();

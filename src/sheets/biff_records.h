@@ -95,8 +95,8 @@ inline constexpr quint16 kDtGlobals = 0x0005;
 inline constexpr quint16 kDtWorksheet = 0x0010;
 
 // Sizes and limits of the format.
-inline constexpr int kHeaderSize = 4;           // id + length
-inline constexpr int kMaxRecordData = 8224;     // the most data one record (or CONTINUE) carries
+inline constexpr int kHeaderSize = 4;        // id + length
+inline constexpr int kMaxRecordData = 8224;  // the most data one record (or CONTINUE) carries
 inline constexpr int kMaxRows = 65536;
 inline constexpr int kMaxColumns = 256;
 inline constexpr int kMaxCellChars = 32767;
@@ -106,7 +106,7 @@ inline constexpr int kRowsPerBlock = 32;        // rows grouped under one DBCELL
 inline constexpr int kXfSize = 20;
 inline constexpr int kRowSize = 16;
 inline constexpr int kColInfoSize = 12;
-inline constexpr int kDefaultCellXf = 15;       // the cell XF used where nothing else is given
+inline constexpr int kDefaultCellXf = 15;  // the cell XF used where nothing else is given
 
 // Horizontal alignment codes of an XF (its low three bits of byte 6).
 inline constexpr int kAlignGeneral = 0;

@@ -28,10 +28,10 @@ public:
     struct Entry {
         QString name;
         bool isStorage = false;
-        QByteArray data;                 // streams only
-        QByteArray clsid;                // 16 bytes, or empty when all zero; kept as read
-        quint32 stateBits = 0;           // kept as read
-        std::vector<Entry> children;     // storages only
+        QByteArray data;              // streams only
+        QByteArray clsid;             // 16 bytes, or empty when all zero; kept as read
+        quint32 stateBits = 0;        // kept as read
+        std::vector<Entry> children;  // storages only
         // FILETIMEs of a storage, kept as read; streams carry none. The
         // root's creation time is always written as zero.
         quint64 created = 0;
@@ -74,7 +74,7 @@ public:
     static int compareNames(QStringView a, QStringView b);
 
 private:
-    Entry root_{QStringLiteral("Root Entry"), true, {}, {}, 0, {}, 0, 0};
+    Entry root_ {QStringLiteral("Root Entry"), true, {}, {}, 0, {}, 0, 0};
 };
 
 }  // namespace sheets

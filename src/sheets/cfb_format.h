@@ -19,15 +19,15 @@ inline constexpr quint32 kFreeSector = 0xFFFFFFFF;
 // "No entry" in a directory entry's left, right and child fields.
 inline constexpr quint32 kNoStream = 0xFFFFFFFF;
 
-inline constexpr int kHeaderSize = 512;            // the meaningful part of the header sector
-inline constexpr int kHeaderDifatEntries = 109;    // FAT sector numbers held by the header itself
+inline constexpr int kHeaderSize = 512;          // the meaningful part of the header sector
+inline constexpr int kHeaderDifatEntries = 109;  // FAT sector numbers held by the header itself
 inline constexpr int kDirEntrySize = 128;
-inline constexpr int kMaxNameUnits = 31;           // UTF-16 units, without the terminating null
-inline constexpr int kMiniSectorShift = 6;         // 64-byte mini sectors
+inline constexpr int kMaxNameUnits = 31;    // UTF-16 units, without the terminating null
+inline constexpr int kMiniSectorShift = 6;  // 64-byte mini sectors
 inline constexpr int kMiniSectorSize = 1 << kMiniSectorShift;
-inline constexpr quint32 kMiniStreamCutoff = 4096; // streams shorter than this live in the mini stream
-inline constexpr int kSectorShiftV3 = 9;           // 512-byte sectors, version 3
-inline constexpr int kSectorShiftV4 = 12;          // 4096-byte sectors, version 4
+inline constexpr quint32 kMiniStreamCutoff = 4096;  // streams shorter than this live in the mini stream
+inline constexpr int kSectorShiftV3 = 9;            // 512-byte sectors, version 3
+inline constexpr int kSectorShiftV4 = 12;           // 4096-byte sectors, version 4
 inline constexpr quint16 kMinorVersion = 0x003E;
 inline constexpr quint16 kByteOrderMark = 0xFFFE;
 

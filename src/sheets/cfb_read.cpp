@@ -20,15 +20,30 @@ namespace {
 
 using namespace cfb;
 
-quint16 u16(const char* p) { return qFromLittleEndian<quint16>(p); }
-quint32 u32(const char* p) { return qFromLittleEndian<quint32>(p); }
-quint64 u64(const char* p) { return qFromLittleEndian<quint64>(p); }
+quint16 u16(const char* p)
+{
+    return qFromLittleEndian<quint16>(p);
+}
+quint32 u32(const char* p)
+{
+    return qFromLittleEndian<quint32>(p);
+}
+quint64 u64(const char* p)
+{
+    return qFromLittleEndian<quint64>(p);
+}
 
 // The chain length that means "follow it to ENDOFCHAIN".
 constexpr quint64 kToEnd = ~quint64(0);
 
-Error notAWorkbook() { return Error{u"文件不是Excel 97-2003工作簿（.xls）"_s}; }
-Error corrupt(const QString& what) { return Error{u"文件已损坏："_s + what}; }
+Error notAWorkbook()
+{
+    return Error {u"文件不是Excel 97-2003工作簿（.xls）"_s};
+}
+Error corrupt(const QString& what)
+{
+    return Error {u"文件已损坏："_s + what};
+}
 
 // Names such as "\x05SummaryInformation" start with a control character that
 // has no place in a message.
@@ -46,16 +61,16 @@ QString shownName(const QString& name)
 std::optional<Error> recogniseOtherFormat(QByteArrayView b)
 {
     if (b.size() >= 4 && b[0] == 'P' && b[1] == 'K' && b[2] == 3 && b[3] == 4)
-        return Error{u"文件是Excel 2007或更新版本的工作簿（.xlsx），不是Excel 97-2003工作簿（.xls）；"
-                     u"请在电子表格程序中另存为“Excel 97-2003工作簿”后再试"_s};
+        return Error {u"文件是Excel 2007或更新版本的工作簿（.xlsx），不是Excel 97-2003工作簿（.xls）；"
+                      u"请在电子表格程序中另存为“Excel 97-2003工作簿”后再试"_s};
     if (b.size() >= 4) {
         // A bare BIFF2 to BIFF4 file starts with its BOF record; BIFF5 and
         // later live inside a compound file.
         const quint16 id = u16(b.data());
         const quint16 len = u16(b.data() + 2);
         if ((id == 0x0009 || id == 0x0209 || id == 0x0409) && len >= 4 && len <= 16)
-            return Error{u"文件是Excel 4.0或更早版本的工作表，只能读取Excel 97-2003工作簿（.xls）；"
-                         u"请在电子表格程序中另存为“Excel 97-2003工作簿”后再试"_s};
+            return Error {u"文件是Excel 4.0或更早版本的工作表，只能读取Excel 97-2003工作簿（.xls）；"
+                          u"请在电子表格程序中另存为“Excel 97-2003工作簿”后再试"_s};
     }
     return std::nullopt;
 }
@@ -74,7 +89,7 @@ struct RawEntry {
 
 class Reader {
 public:
-    explicit Reader(QByteArrayView bytes) : in_(bytes) {}
+    explicit Reader(QByteArrayView bytes) : in_(bytes) { }
 
     Result<CompoundFile> run();
 
@@ -157,7 +172,7 @@ bool Reader::readHeader()
         return fail(u"复合文档的字节序标记无效"_s);
     const quint16 major = u16(h + header::majorVersion);
     if (major != 3 && major != 4)
-        return fail(Error{u"不支持的复合文档版本（%1）"_s.arg(major)});
+        return fail(Error {u"不支持的复合文档版本（%1）"_s.arg(major)});
     v3_ = major == 3;
     shift_ = u16(h + header::sectorShift);
     if (shift_ != kSectorShiftV3 && shift_ != kSectorShiftV4)
@@ -328,8 +343,7 @@ bool Reader::readDirectory()
             e.start = u32(p + dirent::startSector);
             // Version 3 writers of old left the upper half of the size
             // uninitialised; it cannot be meaningful with 512-byte sectors.
-            e.size = v3_ || shift_ == kSectorShiftV3 ? u32(p + dirent::streamSize)
-                                                      : u64(p + dirent::streamSize);
+            e.size = v3_ || shift_ == kSectorShiftV3 ? u32(p + dirent::streamSize) : u64(p + dirent::streamSize);
         }
     }
     if (dir_[0].type != kRootStorage)

@@ -30,11 +30,23 @@ constexpr qint64 kPerDifatSector = kPerFatSector - 1;
 constexpr qint64 kEntriesPerSector = kSector / kDirEntrySize;
 constexpr qint64 kMaxStreamSize = qint64(1) << 31;  // a version 3 file's limit
 
-void put16(char* p, quint16 v) { qToLittleEndian(v, p); }
-void put32(char* p, quint32 v) { qToLittleEndian(v, p); }
-void put64(char* p, quint64 v) { qToLittleEndian(v, p); }
+void put16(char* p, quint16 v)
+{
+    qToLittleEndian(v, p);
+}
+void put32(char* p, quint32 v)
+{
+    qToLittleEndian(v, p);
+}
+void put64(char* p, quint64 v)
+{
+    qToLittleEndian(v, p);
+}
 
-qint64 ceilDiv(qint64 a, qint64 b) { return (a + b - 1) / b; }
+qint64 ceilDiv(qint64 a, qint64 b)
+{
+    return (a + b - 1) / b;
+}
 
 // One directory entry on its way to the file.
 struct Node {
@@ -49,7 +61,7 @@ struct Node {
 
 class Writer {
 public:
-    explicit Writer(const Entry& root) : root_(root) {}
+    explicit Writer(const Entry& root) : root_(root) { }
     // Returns the whole file; or, given a device, writes it there and
     // returns an empty array: then the regular streams, the last region of
     // the file, go straight from their entries to the device and the buffer
@@ -72,21 +84,21 @@ bool Writer::checkName(const Entry& e)
 {
     const QString& n = e.name;
     if (n.isEmpty() || n.size() > kMaxNameUnits) {
-        error_ = Error{u"条目名称“%1”的长度必须在1到31个字符之间"_s.arg(n)};
+        error_ = Error {u"条目名称“%1”的长度必须在1到31个字符之间"_s.arg(n)};
         return false;
     }
     for (QChar c : n) {
         if (c == u'/' || c == u'\\' || c == u':' || c == u'!') {
-            error_ = Error{u"条目名称“%1”含有不允许的字符 / \\ : !"_s.arg(n)};
+            error_ = Error {u"条目名称“%1”含有不允许的字符 / \\ : !"_s.arg(n)};
             return false;
         }
     }
     if (!e.clsid.isEmpty() && e.clsid.size() != 16) {
-        error_ = Error{u"条目“%1”的CLSID必须是16字节"_s.arg(n)};
+        error_ = Error {u"条目“%1”的CLSID必须是16字节"_s.arg(n)};
         return false;
     }
     if (!e.isStorage && e.data.size() > kMaxStreamSize) {
-        error_ = Error{u"数据流“%1”超过2 GB，复合文档无法容纳"_s.arg(n)};
+        error_ = Error {u"数据流“%1”超过2 GB，复合文档无法容纳"_s.arg(n)};
         return false;
     }
     return true;
@@ -114,11 +126,11 @@ quint32 Writer::buildTree(const std::vector<quint32>& ids, qint64 lo, qint64 hi,
 bool Writer::flatten()
 {
     if (!root_.clsid.isEmpty() && root_.clsid.size() != 16) {
-        error_ = Error{u"根条目的CLSID必须是16字节"_s};
+        error_ = Error {u"根条目的CLSID必须是16字节"_s};
         return false;
     }
-    nodes_.push_back(Node{&root_, true});
-    std::deque<quint32> storages{0};
+    nodes_.push_back(Node {&root_, true});
+    std::deque<quint32> storages {0};
     while (!storages.empty()) {
         const quint32 parent = storages.front();
         storages.pop_front();
@@ -135,7 +147,7 @@ bool Writer::flatten()
         });
         for (size_t i = 1; i < kids.size(); ++i) {
             if (CompoundFile::compareNames(kids[i - 1]->name, kids[i]->name) == 0) {
-                error_ = Error{u"同一存储中有两个名为“%1”的条目"_s.arg(kids[i]->name)};
+                error_ = Error {u"同一存储中有两个名为“%1”的条目"_s.arg(kids[i]->name)};
                 return false;
             }
         }
@@ -143,7 +155,7 @@ bool Writer::flatten()
         ids.reserve(kids.size());
         for (const Entry* k : kids) {
             ids.push_back(quint32(nodes_.size()));
-            nodes_.push_back(Node{k});
+            nodes_.push_back(Node {k});
             if (k->isStorage)
                 storages.push_back(ids.back());
         }
@@ -154,7 +166,7 @@ bool Writer::flatten()
         nodes_[parent].child = buildTree(ids, 0, count, 0, deepest);
     }
     if (nodes_.size() >= kMaxRegularSector) {
-        error_ = Error{u"复合文档的条目太多"_s};
+        error_ = Error {u"复合文档的条目太多"_s};
         return false;
     }
     return true;
@@ -184,9 +196,7 @@ void Writer::writeDirectoryEntry(char* p, const Node& n) const
 {
     const Entry& e = *n.entry;
     std::memset(p, 0, kDirEntrySize);
-    const QString name = n.isRoot && (e.name.isEmpty() || e.name.size() > kMaxNameUnits)
-                             ? u"Root Entry"_s
-                             : e.name;
+    const QString name = n.isRoot && (e.name.isEmpty() || e.name.size() > kMaxNameUnits) ? u"Root Entry"_s : e.name;
     for (qsizetype i = 0; i < name.size(); ++i)
         put16(p + dirent::name + 2 * i, name[i].unicode());
     put16(p + dirent::nameLength, quint16((name.size() + 1) * 2));
@@ -246,7 +256,7 @@ Result<QByteArray> Writer::run(QIODevice* device)
         L.difat = difat;
     }
     if (L.total() >= qint64(kMaxRegularSector)) {
-        return Error{u"数据太大，复合文档无法容纳"_s};
+        return Error {u"数据太大，复合文档无法容纳"_s};
     }
     for (Node& n : nodes_) {
         if (!n.isRoot && !n.entry->isStorage && n.size > 0 && !n.inMini)
@@ -341,7 +351,7 @@ Result<QByteArray> Writer::run(QIODevice* device)
         ok = device->write(n.entry->data) == n.size && device->write(padding.constData(), tail) == tail;
     }
     if (!ok)
-        return Error{u"写入文件失败：%1"_s.arg(device->errorString())};
+        return Error {u"写入文件失败：%1"_s.arg(device->errorString())};
     return QByteArray();
 }
 
@@ -369,7 +379,7 @@ Status CompoundFile::write(QIODevice& device) const
     auto done = Writer(root_).run(&device);
     if (!done)
         return done.error();
-    return Ok{};
+    return Ok {};
 }
 
 }  // namespace sheets

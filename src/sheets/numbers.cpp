@@ -7,7 +7,8 @@ using namespace Qt::StringLiterals;
 
 namespace sheets {
 
-double decodeRk(quint32 rk) {
+double decodeRk(quint32 rk)
+{
     double v;
     if (rk & 0x02) {
         v = double(qint32(rk) >> 2);  // a 30-bit signed integer
@@ -19,7 +20,8 @@ double decodeRk(quint32 rk) {
     return (rk & 0x01) ? v / 100.0 : v;
 }
 
-std::optional<quint32> encodeRk(double value) {
+std::optional<quint32> encodeRk(double value)
+{
     if (!std::isfinite(value))
         return std::nullopt;
     auto asInt = [](double v) -> std::optional<quint32> {
@@ -47,7 +49,8 @@ std::optional<quint32> encodeRk(double value) {
     return std::nullopt;
 }
 
-QString generalNumberText(double value) {
+QString generalNumberText(double value)
+{
     if (std::isnan(value))
         return u"#NUM!"_s;
     if (std::isinf(value))
@@ -93,13 +96,14 @@ QString generalNumberText(double value) {
 
 namespace {
 
-const QDate kEpoch1900(1899, 12, 31);  // serial 1 is 1900-01-01
+const QDate kEpoch1900(1899, 12, 31);       // serial 1 is 1900-01-01
 const QDate kEpoch1900After(1899, 12, 30);  // from serial 61 on, past the phantom day
 const QDate kEpoch1904(1904, 1, 1);
 
 }  // namespace
 
-std::optional<QDate> serialToDate(double serial, bool date1904) {
+std::optional<QDate> serialToDate(double serial, bool date1904)
+{
     if (!std::isfinite(serial) || serial < 0 || serial >= 2958466)  // beyond 9999-12-31
         return std::nullopt;
     const qint64 day = qint64(std::floor(serial));
@@ -112,7 +116,8 @@ std::optional<QDate> serialToDate(double serial, bool date1904) {
     return day < 60 ? kEpoch1900.addDays(day) : kEpoch1900After.addDays(day);
 }
 
-std::optional<double> dateToSerial(QDate date, bool date1904) {
+std::optional<double> dateToSerial(QDate date, bool date1904)
+{
     if (!date.isValid() || date.year() > 9999)
         return std::nullopt;
     if (date1904) {
@@ -127,7 +132,8 @@ std::optional<double> dateToSerial(QDate date, bool date1904) {
     return double(kEpoch1900After.daysTo(date));
 }
 
-QString dateTimeText(double serial, bool date1904) {
+QString dateTimeText(double serial, bool date1904)
+{
     if (!std::isfinite(serial) || serial < 0 || serial >= 2958466)
         return generalNumberText(serial);
     const double whole = std::floor(serial);
@@ -140,7 +146,9 @@ QString dateTimeText(double serial, bool date1904) {
     }
     QString time;
     if (seconds > 0)
-        time = u"%1:%2:%3"_s.arg(seconds / 3600).arg((seconds / 60) % 60, 2, 10, QChar(u'0')).arg(seconds % 60, 2, 10, QChar(u'0'));
+        time = u"%1:%2:%3"_s.arg(seconds / 3600)
+                   .arg((seconds / 60) % 60, 2, 10, QChar(u'0'))
+                   .arg(seconds % 60, 2, 10, QChar(u'0'));
     if (day == 0 && !date1904)
         return time.isEmpty() ? u"0:00:00"_s : time;
     QString date;
@@ -154,7 +162,8 @@ QString dateTimeText(double serial, bool date1904) {
     return time.isEmpty() ? date : date + u' ' + time;
 }
 
-QString builtinFormat(int id) {
+QString builtinFormat(int id)
+{
     switch (id) {
     case 0: return u"General"_s;
     case 1: return u"0"_s;
@@ -188,7 +197,8 @@ QString builtinFormat(int id) {
     }
 }
 
-bool isDateFormat(int id, const QString& format) {
+bool isDateFormat(int id, const QString& format)
+{
     if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58))
         return true;
     if (id < 164 && format.isEmpty())
@@ -213,7 +223,8 @@ bool isDateFormat(int id, const QString& format) {
             if (close < 0)
                 return false;
             const QString inner = format.mid(i + 1, close - i - 1).toLower();
-            if (inner == u"h"_s || inner == u"hh"_s || inner == u"m"_s || inner == u"mm"_s || inner == u"s"_s || inner == u"ss"_s)
+            if (inner == u"h"_s || inner == u"hh"_s || inner == u"m"_s || inner == u"mm"_s || inner == u"s"_s
+                || inner == u"ss"_s)
                 return true;
             i = close;
             break;

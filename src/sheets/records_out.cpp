@@ -9,7 +9,8 @@ namespace r = sheets::rec;
 namespace {
 
 // A record whose whole data is one 16-bit value.
-void u16Record(RecordWriter& w, quint16 id, quint16 value) {
+void u16Record(RecordWriter& w, quint16 id, quint16 value)
+{
     w.begin(id);
     w.u16(value);
     w.end();
@@ -20,7 +21,8 @@ constexpr quint16 kUtf16CodePage = 1200;
 }  // namespace
 
 // BOF: opens a substream; BIFF8, with the build and year Excel 97 wrote.
-void bof(RecordWriter& w, quint16 substreamType) {
+void bof(RecordWriter& w, quint16 substreamType)
+{
     w.begin(r::kBof);
     w.u16(r::kBiff8Version);
     w.u16(substreamType);
@@ -32,29 +34,34 @@ void bof(RecordWriter& w, quint16 substreamType) {
 }
 
 // EOF: closes a substream.
-void eof(RecordWriter& w) {
+void eof(RecordWriter& w)
+{
     w.begin(r::kEof);
     w.end();
 }
 
 // INTERFACEHDR: the code page of the user interface strings.
-void interfaceHdr(RecordWriter& w) {
+void interfaceHdr(RecordWriter& w)
+{
     u16Record(w, r::kInterfaceHdr, kUtf16CodePage);
 }
 
 // MMS: menu additions and deletions, none.
-void mms(RecordWriter& w) {
+void mms(RecordWriter& w)
+{
     u16Record(w, r::kMms, 0);
 }
 
 // INTERFACEEND: closes the interface block.
-void interfaceEnd(RecordWriter& w) {
+void interfaceEnd(RecordWriter& w)
+{
     w.begin(r::kInterfaceEnd);
     w.end();
 }
 
 // WRITEACCESS: who saved the file, padded with blanks to 112 bytes.
-void writeAccess(RecordWriter& w, const QString& user) {
+void writeAccess(RecordWriter& w, const QString& user)
+{
     w.begin(r::kWriteAccess);
     const qsizetype start = w.pos();
     w.unicodeString(user.left(54));
@@ -64,17 +71,20 @@ void writeAccess(RecordWriter& w, const QString& user) {
 }
 
 // CODEPAGE: 1200, the strings are UTF-16.
-void codePage(RecordWriter& w) {
+void codePage(RecordWriter& w)
+{
     u16Record(w, r::kCodePage, kUtf16CodePage);
 }
 
 // DSF: no double stream (no Excel 5 copy in the file).
-void dsf(RecordWriter& w) {
+void dsf(RecordWriter& w)
+{
     u16Record(w, r::kDsf, 0);
 }
 
 // TABID: the sheets' revision ids, 1 to n.
-void tabId(RecordWriter& w, int sheetCount) {
+void tabId(RecordWriter& w, int sheetCount)
+{
     w.begin(r::kTabId);
     for (int i = 1; i <= sheetCount; ++i)
         w.u16(quint16(i));
@@ -82,37 +92,44 @@ void tabId(RecordWriter& w, int sheetCount) {
 }
 
 // FNGROUPCOUNT: the number of built-in function groups, 14.
-void fnGroupCount(RecordWriter& w) {
+void fnGroupCount(RecordWriter& w)
+{
     u16Record(w, r::kFnGroupCount, 0x000E);
 }
 
 // WINDOWPROTECT: the workbook's windows are not protected.
-void windowProtect(RecordWriter& w) {
+void windowProtect(RecordWriter& w)
+{
     u16Record(w, r::kWindowProtect, 0);
 }
 
 // PROTECT: the workbook is not protected.
-void protect(RecordWriter& w) {
+void protect(RecordWriter& w)
+{
     u16Record(w, r::kProtect, 0);
 }
 
 // PASSWORD: no workbook password.
-void password(RecordWriter& w) {
+void password(RecordWriter& w)
+{
     u16Record(w, r::kPassword, 0);
 }
 
 // PROT4REV: no shared-workbook protection.
-void prot4Rev(RecordWriter& w) {
+void prot4Rev(RecordWriter& w)
+{
     u16Record(w, r::kProt4Rev, 0);
 }
 
 // PROT4REVPASS: no shared-workbook password.
-void prot4RevPass(RecordWriter& w) {
+void prot4RevPass(RecordWriter& w)
+{
     u16Record(w, r::kProt4RevPass, 0);
 }
 
 // WINDOW1: the workbook window, with the active sheet tab.
-void window1(RecordWriter& w, int activeSheet) {
+void window1(RecordWriter& w, int activeSheet)
+{
     w.begin(r::kWindow1);
     w.u16(0x01E0);  // left, in twips
     w.u16(0x005A);  // top
@@ -127,37 +144,44 @@ void window1(RecordWriter& w, int activeSheet) {
 }
 
 // BACKUP: no backup copy on saving.
-void backup(RecordWriter& w) {
+void backup(RecordWriter& w)
+{
     u16Record(w, r::kBackup, 0);
 }
 
 // HIDEOBJ: drawing objects shown.
-void hideObj(RecordWriter& w) {
+void hideObj(RecordWriter& w)
+{
     u16Record(w, r::kHideObj, 0);
 }
 
 // 1904 (DATEMODE): the date system.
-void dateMode(RecordWriter& w, bool date1904) {
+void dateMode(RecordWriter& w, bool date1904)
+{
     u16Record(w, r::kDateMode, date1904 ? 1 : 0);
 }
 
 // PRECISION: calculate with full precision.
-void precision(RecordWriter& w) {
+void precision(RecordWriter& w)
+{
     u16Record(w, r::kPrecision, 1);
 }
 
 // REFRESHALL: do not refresh external data on opening.
-void refreshAll(RecordWriter& w) {
+void refreshAll(RecordWriter& w)
+{
     u16Record(w, r::kRefreshAll, 0);
 }
 
 // BOOKBOOL: save external link values.
-void bookBool(RecordWriter& w) {
+void bookBool(RecordWriter& w)
+{
     u16Record(w, r::kBookBool, 0);
 }
 
 // FONT: a plain font of the given name, height and character set.
-void font(RecordWriter& w, const QString& name, int heightTwips, quint8 charset) {
+void font(RecordWriter& w, const QString& name, int heightTwips, quint8 charset)
+{
     w.begin(r::kFont);
     w.u16(quint16(heightTwips));
     w.u16(0);       // not italic, struck out, outlined or shadowed
@@ -173,7 +197,8 @@ void font(RecordWriter& w, const QString& name, int heightTwips, quint8 charset)
 }
 
 // FORMAT: a number format string and its id.
-void format(RecordWriter& w, int id, const QString& format) {
+void format(RecordWriter& w, int id, const QString& format)
+{
     w.begin(r::kFormat);
     w.u16(quint16(id));
     w.unicodeString(format);
@@ -181,12 +206,14 @@ void format(RecordWriter& w, int id, const QString& format) {
 }
 
 // XF: a cell or style format.
-void xf(RecordWriter& w, const std::array<char, 20>& bytes) {
+void xf(RecordWriter& w, const std::array<char, 20>& bytes)
+{
     w.record(r::kXf, QByteArrayView(bytes.data(), 20));
 }
 
 // STYLE: a built-in style bound to its style XF.
-void builtinStyle(RecordWriter& w, int xfIndex, int styleId) {
+void builtinStyle(RecordWriter& w, int xfIndex, int styleId)
+{
     w.begin(r::kStyle);
     w.u16(quint16(0x8000 | xfIndex));
     w.u8(quint8(styleId));
@@ -195,12 +222,14 @@ void builtinStyle(RecordWriter& w, int xfIndex, int styleId) {
 }
 
 // USESELFS: natural language formulas off.
-void usesElfs(RecordWriter& w) {
+void usesElfs(RecordWriter& w)
+{
     u16Record(w, r::kUsesElfs, 0);
 }
 
 // BOUNDSHEET: a sheet's name, kind, visibility and substream position.
-qsizetype boundSheet(RecordWriter& w, quint32 offset, quint8 state, quint8 type, const QString& name) {
+qsizetype boundSheet(RecordWriter& w, quint32 offset, quint8 state, quint8 type, const QString& name)
+{
     w.begin(r::kBoundSheet);
     const qsizetype at = w.pos();
     w.u32(offset);
@@ -212,7 +241,8 @@ qsizetype boundSheet(RecordWriter& w, quint32 offset, quint8 state, quint8 type,
 }
 
 // COUNTRY: China, for the user interface and the system settings.
-void country(RecordWriter& w) {
+void country(RecordWriter& w)
+{
     w.begin(r::kCountry);
     w.u16(86);
     w.u16(86);
@@ -220,7 +250,8 @@ void country(RecordWriter& w) {
 }
 
 // EXTSST: where every n-th shared string starts, for quick lookups.
-void extSst(RecordWriter& w, int stringsPerBucket, const std::vector<ExtSstBucket>& buckets) {
+void extSst(RecordWriter& w, int stringsPerBucket, const std::vector<ExtSstBucket>& buckets)
+{
     w.begin(r::kExtSst);
     w.u16(quint16(stringsPerBucket));
     for (const ExtSstBucket& b : buckets) {
@@ -231,11 +262,12 @@ void extSst(RecordWriter& w, int stringsPerBucket, const std::vector<ExtSstBucke
     w.end();
 }
 
-std::vector<std::array<char, 20>> defaultXfs() {
+std::vector<std::array<char, 20>> defaultXfs()
+{
     // Font, format, type and parent, alignment, the "attribute used" bits;
     // no borders; the pattern colours are the window's.
     auto make = [](quint16 font, quint16 fmt, quint16 typeAndParent, quint8 used) {
-        std::array<char, 20> x{};
+        std::array<char, 20> x {};
         x[0] = char(font & 0xFF);
         x[1] = char(font >> 8);
         x[2] = char(fmt & 0xFF);
@@ -258,7 +290,7 @@ std::vector<std::array<char, 20>> defaultXfs() {
     xfs.push_back(make(2, 0, kStyle, 0xF4));
     for (int i = 5; i <= 14; ++i)
         xfs.push_back(make(0, 0, kStyle, 0xF4));
-    xfs.push_back(make(0, 0, kCell, 0x00));     // 15: the default cell format
+    xfs.push_back(make(0, 0, kCell, 0x00));      // 15: the default cell format
     xfs.push_back(make(1, 0x2B, kStyle, 0xF8));  // 16: Comma
     xfs.push_back(make(1, 0x29, kStyle, 0xF8));  // 17: Comma [0]
     xfs.push_back(make(1, 0x2C, kStyle, 0xF8));  // 18: Currency
@@ -269,7 +301,8 @@ std::vector<std::array<char, 20>> defaultXfs() {
 
 // INDEX: the rows in use and where each row block's DBCELL is; the values
 // are filled in by patchIndex once the blocks are written.
-qsizetype index(RecordWriter& w, int blocks) {
+qsizetype index(RecordWriter& w, int blocks)
+{
     w.begin(r::kIndex);
     const qsizetype at = w.pos();
     for (int i = 0; i < 4 + blocks; ++i)
@@ -279,7 +312,8 @@ qsizetype index(RecordWriter& w, int blocks) {
 }
 
 void patchIndex(RecordWriter& w, qsizetype at, quint32 firstRow, quint32 lastRowPlus1, quint32 defColWidthPos,
-                const std::vector<quint32>& dbCells) {
+                const std::vector<quint32>& dbCells)
+{
     w.patch32(at + 4, firstRow);
     w.patch32(at + 8, lastRowPlus1);
     w.patch32(at + 12, defColWidthPos);
@@ -288,54 +322,64 @@ void patchIndex(RecordWriter& w, qsizetype at, quint32 firstRow, quint32 lastRow
 }
 
 // CALCMODE: automatic calculation.
-void calcMode(RecordWriter& w) {
+void calcMode(RecordWriter& w)
+{
     u16Record(w, r::kCalcMode, 1);
 }
 
 // CALCCOUNT: at most 100 iterations.
-void calcCount(RecordWriter& w) {
+void calcCount(RecordWriter& w)
+{
     u16Record(w, r::kCalcCount, 100);
 }
 
 // REFMODE: A1 references.
-void refMode(RecordWriter& w) {
+void refMode(RecordWriter& w)
+{
     u16Record(w, r::kRefMode, 1);
 }
 
 // ITERATION: no iterative calculation.
-void iteration(RecordWriter& w) {
+void iteration(RecordWriter& w)
+{
     u16Record(w, r::kIteration, 0);
 }
 
 // DELTA: the iteration's largest change, 0.001.
-void delta(RecordWriter& w) {
+void delta(RecordWriter& w)
+{
     w.begin(r::kDelta);
     w.f64(0.001);
     w.end();
 }
 
 // SAVERECALC: recalculate before saving.
-void saveRecalc(RecordWriter& w) {
+void saveRecalc(RecordWriter& w)
+{
     u16Record(w, r::kSaveRecalc, 1);
 }
 
 // PRINTHEADERS: row and column headings not printed.
-void printHeaders(RecordWriter& w) {
+void printHeaders(RecordWriter& w)
+{
     u16Record(w, r::kPrintHeaders, 0);
 }
 
 // PRINTGRIDLINES: grid lines not printed.
-void printGridlines(RecordWriter& w) {
+void printGridlines(RecordWriter& w)
+{
     u16Record(w, r::kPrintGridlines, 0);
 }
 
 // GRIDSET: the grid-line printing option was set by the user.
-void gridSet(RecordWriter& w) {
+void gridSet(RecordWriter& w)
+{
     u16Record(w, r::kGridSet, 1);
 }
 
 // GUTS: no outline gutters.
-void guts(RecordWriter& w) {
+void guts(RecordWriter& w)
+{
     w.begin(r::kGuts);
     for (int i = 0; i < 4; ++i)
         w.u16(0);
@@ -343,7 +387,8 @@ void guts(RecordWriter& w) {
 }
 
 // DEFAULTROWHEIGHT: the height of rows without a ROW record, in twips.
-void defaultRowHeight(RecordWriter& w, quint16 twips) {
+void defaultRowHeight(RecordWriter& w, quint16 twips)
+{
     w.begin(r::kDefaultRowHeight);
     w.u16(0);
     w.u16(twips);
@@ -352,39 +397,46 @@ void defaultRowHeight(RecordWriter& w, quint16 twips) {
 
 // WSBOOL: sheet options: automatic page breaks shown, outline symbols,
 // summary rows below and columns right.
-void wsBool(RecordWriter& w) {
+void wsBool(RecordWriter& w)
+{
     u16Record(w, r::kWsBool, 0x04C1);
 }
 
 // HEADER: no page header.
-void header(RecordWriter& w) {
+void header(RecordWriter& w)
+{
     w.begin(r::kHeader);
     w.end();
 }
 
 // FOOTER: no page footer.
-void footer(RecordWriter& w) {
+void footer(RecordWriter& w)
+{
     w.begin(r::kFooter);
     w.end();
 }
 
 // HCENTER: not centred horizontally on the printed page.
-void hCenter(RecordWriter& w) {
+void hCenter(RecordWriter& w)
+{
     u16Record(w, r::kHCenter, 0);
 }
 
 // VCENTER: not centred vertically on the printed page.
-void vCenter(RecordWriter& w) {
+void vCenter(RecordWriter& w)
+{
     u16Record(w, r::kVCenter, 0);
 }
 
 // DEFCOLWIDTH: the width of columns without COLINFO, in characters.
-void defColWidth(RecordWriter& w, quint16 characters) {
+void defColWidth(RecordWriter& w, quint16 characters)
+{
     u16Record(w, r::kDefColWidth, characters);
 }
 
 // COLINFO: width, format and options of a run of columns.
-void colInfo(RecordWriter& w, int firstCol, int lastCol, quint16 width, quint16 xf, quint16 flags, quint16 reserved) {
+void colInfo(RecordWriter& w, int firstCol, int lastCol, quint16 width, quint16 xf, quint16 flags, quint16 reserved)
+{
     w.begin(r::kColInfo);
     w.u16(quint16(firstCol));
     w.u16(quint16(lastCol));
@@ -396,7 +448,8 @@ void colInfo(RecordWriter& w, int firstCol, int lastCol, quint16 width, quint16 
 }
 
 // DIMENSIONS: the range that holds cells.
-void dimensions(RecordWriter& w, quint32 firstRow, quint32 lastRowPlus1, quint16 firstCol, quint16 lastColPlus1) {
+void dimensions(RecordWriter& w, quint32 firstRow, quint32 lastRowPlus1, quint16 firstCol, quint16 lastColPlus1)
+{
     w.begin(r::kDimensions);
     w.u32(firstRow);
     w.u32(lastRowPlus1);
@@ -407,7 +460,8 @@ void dimensions(RecordWriter& w, quint32 firstRow, quint32 lastRowPlus1, quint16
 }
 
 // ROW: a row's height, format and the span of its cells.
-void row(RecordWriter& w, const std::array<char, 16>& base, quint16 rowIndex, quint16 firstCol, quint16 lastColPlus1) {
+void row(RecordWriter& w, const std::array<char, 16>& base, quint16 rowIndex, quint16 firstCol, quint16 lastColPlus1)
+{
     w.begin(r::kRow);
     w.u16(rowIndex);
     w.u16(firstCol);
@@ -416,8 +470,9 @@ void row(RecordWriter& w, const std::array<char, 16>& base, quint16 rowIndex, qu
     w.end();
 }
 
-std::array<char, 16> defaultRow(quint16 rowIndex, quint16 height) {
-    std::array<char, 16> b{};
+std::array<char, 16> defaultRow(quint16 rowIndex, quint16 height)
+{
+    std::array<char, 16> b {};
     b[0] = char(rowIndex & 0xFF);
     b[1] = char(rowIndex >> 8);
     b[6] = char(height & 0xFF);
@@ -429,7 +484,8 @@ std::array<char, 16> defaultRow(quint16 rowIndex, quint16 height) {
 
 // DBCELL: ends a row block: the way back to its first ROW and to each
 // row's first cell.
-void dbCell(RecordWriter& w, quint32 toFirstRow, const std::vector<quint16>& cellOffsets) {
+void dbCell(RecordWriter& w, quint32 toFirstRow, const std::vector<quint16>& cellOffsets)
+{
     w.begin(r::kDbCell);
     w.u32(toFirstRow);
     for (quint16 o : cellOffsets)
@@ -439,21 +495,23 @@ void dbCell(RecordWriter& w, quint32 toFirstRow, const std::vector<quint16>& cel
 
 // WINDOW2: the sheet window: grid lines, headings, zeros shown; the
 // selected sheet also carries the "selected" and "shown" flags.
-void window2(RecordWriter& w, bool selected) {
+void window2(RecordWriter& w, bool selected)
+{
     w.begin(r::kWindow2);
     w.u16(quint16(0x00B6 | (selected ? 0x0600 : 0)));
     w.u16(0);   // top row
     w.u16(0);   // left column
     w.u16(64);  // grid line colour: automatic
     w.u16(0);
-    w.u16(0);   // zoom in page break preview: default
-    w.u16(0);   // zoom in normal view: default
+    w.u16(0);  // zoom in page break preview: default
+    w.u16(0);  // zoom in normal view: default
     w.u32(0);
     w.end();
 }
 
 // BLANK: a cell with a format and no value.
-void blank(RecordWriter& w, quint16 row, quint16 col, quint16 xf) {
+void blank(RecordWriter& w, quint16 row, quint16 col, quint16 xf)
+{
     w.begin(r::kBlank);
     w.u16(row);
     w.u16(col);
@@ -462,7 +520,8 @@ void blank(RecordWriter& w, quint16 row, quint16 col, quint16 xf) {
 }
 
 // MULBLANK: consecutive formatted cells without values in one row.
-void mulBlank(RecordWriter& w, quint16 row, quint16 firstCol, const std::vector<quint16>& xfs) {
+void mulBlank(RecordWriter& w, quint16 row, quint16 firstCol, const std::vector<quint16>& xfs)
+{
     w.begin(r::kMulBlank);
     w.u16(row);
     w.u16(firstCol);
@@ -473,7 +532,8 @@ void mulBlank(RecordWriter& w, quint16 row, quint16 firstCol, const std::vector<
 }
 
 // NUMBER: a cell with a number as a full double.
-void number(RecordWriter& w, quint16 row, quint16 col, quint16 xf, double value) {
+void number(RecordWriter& w, quint16 row, quint16 col, quint16 xf, double value)
+{
     w.begin(r::kNumber);
     w.u16(row);
     w.u16(col);
@@ -483,7 +543,8 @@ void number(RecordWriter& w, quint16 row, quint16 col, quint16 xf, double value)
 }
 
 // RK: a cell with a number that fits the compressed form.
-void rk(RecordWriter& w, quint16 row, quint16 col, quint16 xf, quint32 rkValue) {
+void rk(RecordWriter& w, quint16 row, quint16 col, quint16 xf, quint32 rkValue)
+{
     w.begin(r::kRk);
     w.u16(row);
     w.u16(col);
@@ -493,7 +554,8 @@ void rk(RecordWriter& w, quint16 row, quint16 col, quint16 xf, quint32 rkValue) 
 }
 
 // MULRK: consecutive RK cells in one row.
-void mulRk(RecordWriter& w, quint16 row, quint16 firstCol, const std::vector<std::pair<quint16, quint32>>& cells) {
+void mulRk(RecordWriter& w, quint16 row, quint16 firstCol, const std::vector<std::pair<quint16, quint32>>& cells)
+{
     w.begin(r::kMulRk);
     w.u16(row);
     w.u16(firstCol);
@@ -506,7 +568,8 @@ void mulRk(RecordWriter& w, quint16 row, quint16 firstCol, const std::vector<std
 }
 
 // LABELSST: a cell with a shared string.
-void labelSst(RecordWriter& w, quint16 row, quint16 col, quint16 xf, quint32 sstIndex) {
+void labelSst(RecordWriter& w, quint16 row, quint16 col, quint16 xf, quint32 sstIndex)
+{
     w.begin(r::kLabelSst);
     w.u16(row);
     w.u16(col);
@@ -516,7 +579,8 @@ void labelSst(RecordWriter& w, quint16 row, quint16 col, quint16 xf, quint32 sst
 }
 
 // BOOLERR: a cell with TRUE / FALSE or an error value.
-void boolErr(RecordWriter& w, quint16 row, quint16 col, quint16 xf, quint8 value, bool isError) {
+void boolErr(RecordWriter& w, quint16 row, quint16 col, quint16 xf, quint8 value, bool isError)
+{
     w.begin(r::kBoolErr);
     w.u16(row);
     w.u16(col);

@@ -13,11 +13,10 @@ struct Error {
     QString message;  // a sentence for the user, in Chinese where it reaches the window
 };
 
-template <typename T>
-class [[nodiscard]] Result {
+template <typename T> class [[nodiscard]] Result {
 public:
-    Result(T value) : v_(std::move(value)) {}
-    Result(Error error) : v_(std::move(error)) {}
+    Result(T value) : v_(std::move(value)) { }
+    Result(Error error) : v_(std::move(error)) { }
 
     bool ok() const { return std::holds_alternative<T>(v_); }
     explicit operator bool() const { return ok(); }
@@ -31,7 +30,7 @@ private:
 };
 
 // For calls that return nothing but can fail.
-struct Ok {};
+struct Ok { };
 using Status = Result<Ok>;
 
 }  // namespace sheets

@@ -19,17 +19,19 @@ using detail::Kind;
 
 namespace {
 
-std::optional<Error> checkCell(const detail::SheetData& sh, int row, int col) {
+std::optional<Error> checkCell(const detail::SheetData& sh, int row, int col)
+{
     if (!sh.worksheet)
-        return Error{u"“%1”不是普通工作表，不能写入单元格"_s.arg(sh.name)};
+        return Error {u"“%1”不是普通工作表，不能写入单元格"_s.arg(sh.name)};
     if (row < 1 || row > r::kMaxRows)
-        return Error{u"行号%1超出范围：.xls工作表只有第1到第65536行"_s.arg(row)};
+        return Error {u"行号%1超出范围：.xls工作表只有第1到第65536行"_s.arg(row)};
     if (col < 1 || col > r::kMaxColumns)
-        return Error{u"列号%1超出范围：.xls工作表只有第1到第256列（A到IV）"_s.arg(col)};
+        return Error {u"列号%1超出范围：.xls工作表只有第1到第256列（A到IV）"_s.arg(col)};
     return std::nullopt;
 }
 
-std::array<char, 20> xfBytes(const detail::WorkbookData& book, quint16 xf) {
+std::array<char, 20> xfBytes(const detail::WorkbookData& book, quint16 xf)
+{
     if (xf < book.xfs.size())
         return book.xfs[xf];
     return out::defaultXfs()[r::kDefaultCellXf];
@@ -40,7 +42,8 @@ using Anchors = QSet<quint32>;
 
 // Takes the value (not the format) away from a formula cell, noting the
 // cell when it anchors a shared, array or table formula.
-void dropFormula(const detail::SheetData& sh, CellSlot& c, int row, Anchors& anchors) {
+void dropFormula(const detail::SheetData& sh, CellSlot& c, int row, Anchors& anchors)
+{
     if (c.kind != Kind::Formula)
         return;
     const detail::Formula& f = sh.formulas[c.index];
@@ -55,7 +58,8 @@ void dropFormula(const detail::SheetData& sh, CellSlot& c, int row, Anchors& anc
 // The anchor records go with their cells, so the cells whose formula
 // refers to one of them lose their formula too and keep its last result.
 // One pass over the sheet, however many anchors went.
-void keepResultsOfDependents(detail::WorkbookData& book, detail::SheetData& sh, const Anchors& anchors) {
+void keepResultsOfDependents(detail::WorkbookData& book, detail::SheetData& sh, const Anchors& anchors)
+{
     if (anchors.isEmpty())
         return;
     for (detail::RowData& rd : sh.rows) {
@@ -71,10 +75,22 @@ void keepResultsOfDependents(detail::WorkbookData& book, detail::SheetData& sh, 
             if ((ptg != 0x01 && ptg != 0x02) || !anchors.contains(target))
                 continue;
             switch (of.resultKind) {
-            case Kind::Text: other.kind = Kind::Text; other.index = book.internString(of.text); break;
-            case Kind::Bool: other.kind = Kind::Bool; other.flag = of.flag; break;
-            case Kind::Error: other.kind = Kind::Error; other.flag = of.flag; break;
-            case Kind::Number: other.kind = Kind::Number; other.number = of.number; break;
+            case Kind::Text:
+                other.kind = Kind::Text;
+                other.index = book.internString(of.text);
+                break;
+            case Kind::Bool:
+                other.kind = Kind::Bool;
+                other.flag = of.flag;
+                break;
+            case Kind::Error:
+                other.kind = Kind::Error;
+                other.flag = of.flag;
+                break;
+            case Kind::Number:
+                other.kind = Kind::Number;
+                other.number = of.number;
+                break;
             default: other.kind = Kind::Blank; break;
             }
         }
@@ -83,7 +99,8 @@ void keepResultsOfDependents(detail::WorkbookData& book, detail::SheetData& sh, 
 
 // The cell at (row, col), counted from 0, made ready for a new value: a
 // formula in it goes first, a new cell takes the format it would inherit.
-CellSlot& valueSlot(detail::WorkbookData& book, detail::SheetData& sh, int row, int col) {
+CellSlot& valueSlot(detail::WorkbookData& book, detail::SheetData& sh, int row, int col)
+{
     if (CellSlot* c = sh.findCell(row, col); c && c->kind == Kind::Formula) {
         Anchors anchors;
         dropFormula(sh, *c, row, anchors);
@@ -95,11 +112,13 @@ CellSlot& valueSlot(detail::WorkbookData& book, detail::SheetData& sh, int row, 
 
 }  // namespace
 
-QString Sheet::name() const {
+QString Sheet::name() const
+{
     return d_->name;
 }
 
-bool Sheet::isWorksheet() const {
+bool Sheet::isWorksheet() const
+{
     return d_->worksheet;
 }
 
@@ -110,7 +129,8 @@ namespace {
 // the same (the format, mostly) are not assigned again, which spares the
 // reference counting of two strings per cell on a large sheet.
 void fillCell(Cell& c, const detail::WorkbookData& book, const detail::SheetData& sh, const CellSlot* s, int row0,
-              int col0) {
+              int col0)
+{
     auto assign = [](QString& to, const QString& from) {
         if (to.constData() != from.constData() || to.size() != from.size())
             to = from;
@@ -151,16 +171,29 @@ void fillCell(Cell& c, const detail::WorkbookData& book, const detail::SheetData
     switch (kind) {
     case Kind::Blank:
     case Kind::Formula: break;
-    case Kind::Text: c.type = CellType::Text; assign(c.string, *text); break;
-    case Kind::Number: c.type = CellType::Number; c.number = number; break;
-    case Kind::Bool: c.type = CellType::Bool; c.boolean = flag != 0; break;
-    case Kind::Error: c.type = CellType::Error; c.errorCode = flag; break;
+    case Kind::Text:
+        c.type = CellType::Text;
+        assign(c.string, *text);
+        break;
+    case Kind::Number:
+        c.type = CellType::Number;
+        c.number = number;
+        break;
+    case Kind::Bool:
+        c.type = CellType::Bool;
+        c.boolean = flag != 0;
+        break;
+    case Kind::Error:
+        c.type = CellType::Error;
+        c.errorCode = flag;
+        break;
     }
 }
 
 }  // namespace
 
-Cell Sheet::cell(int row, int column) const {
+Cell Sheet::cell(int row, int column) const
+{
     if (row < 1 || row > r::kMaxRows || column < 1 || column > r::kMaxColumns) {
         Cell c;
         c.date1904 = book_->date1904;
@@ -172,7 +205,8 @@ Cell Sheet::cell(int row, int column) const {
     return c;
 }
 
-int Sheet::lastRow() const {
+int Sheet::lastRow() const
+{
     for (auto it = d_->rows.rbegin(); it != d_->rows.rend(); ++it) {
         if (!it->cells.empty())
             return it->row + 1;
@@ -180,7 +214,8 @@ int Sheet::lastRow() const {
     return 0;
 }
 
-int Sheet::lastColumn() const {
+int Sheet::lastColumn() const
+{
     int last = 0;
     for (const auto& row : d_->rows) {
         if (!row.cells.empty())
@@ -189,7 +224,8 @@ int Sheet::lastColumn() const {
     return last;
 }
 
-void Sheet::forEachCell(const std::function<void(int, int, const Cell&)>& visit) const {
+void Sheet::forEachCell(const std::function<void(int, int, const Cell&)>& visit) const
+{
     Cell c;
     for (const auto& row : d_->rows) {
         for (const CellSlot& s : row.cells) {
@@ -202,39 +238,44 @@ void Sheet::forEachCell(const std::function<void(int, int, const Cell&)>& visit)
     }
 }
 
-Status Sheet::setText(int row, int column, const QString& text) {
+Status Sheet::setText(int row, int column, const QString& text)
+{
     if (auto e = checkCell(*d_, row, column))
         return *e;
     if (text.size() > r::kMaxCellChars)
-        return Error{u"单元格%1的文本有%2个字符，超过了.xls文件每格32767个字符的上限"_s.arg(cellName(row, column)).arg(text.size())};
+        return Error {u"单元格%1的文本有%2个字符，超过了.xls文件每格32767个字符的上限"_s.arg(cellName(row, column))
+                          .arg(text.size())};
     if (text.isEmpty())  // writing empty text empties the cell and keeps its format
         return clearContents(row, column, row, column);
     CellSlot& c = valueSlot(*book_, *d_, row - 1, column - 1);
     c.kind = Kind::Text;
     c.index = book_->internString(text);
-    return Ok{};
+    return Ok {};
 }
 
-Status Sheet::setNumber(int row, int column, double value) {
+Status Sheet::setNumber(int row, int column, double value)
+{
     if (auto e = checkCell(*d_, row, column))
         return *e;
     if (!std::isfinite(value))
-        return Error{u"单元格%1的数值无效"_s.arg(cellName(row, column))};
+        return Error {u"单元格%1的数值无效"_s.arg(cellName(row, column))};
     CellSlot& c = valueSlot(*book_, *d_, row - 1, column - 1);
     c.kind = Kind::Number;
     c.number = value;
-    return Ok{};
+    return Ok {};
 }
 
-Status Sheet::setDate(int row, int column, QDate date) {
+Status Sheet::setDate(int row, int column, QDate date)
+{
     const auto serial = dateToSerial(date, book_->date1904);
     if (!serial)
-        return Error{u"日期%1超出了.xls文件能表示的范围（%2年1月1日至9999年12月31日）"_s.arg(
+        return Error {u"日期%1超出了.xls文件能表示的范围（%2年1月1日至9999年12月31日）"_s.arg(
             date.toString(u"yyyy-M-d"_s), book_->date1904 ? u"1904"_s : u"1900"_s)};
     return setNumber(row, column, *serial);
 }
 
-Status Sheet::clearContents(int firstRow, int firstColumn, int lastRow, int lastColumn) {
+Status Sheet::clearContents(int firstRow, int firstColumn, int lastRow, int lastColumn)
+{
     if (auto e = checkCell(*d_, firstRow, firstColumn))
         return *e;
     if (auto e = checkCell(*d_, lastRow, lastColumn))
@@ -263,7 +304,7 @@ Status Sheet::clearContents(int firstRow, int firstColumn, int lastRow, int last
     }
     keepResultsOfDependents(*book_, *d_, anchors);
     d_->dirty = true;
-    return Ok{};
+    return Ok {};
 }
 
 namespace {
@@ -273,14 +314,15 @@ namespace {
 // `changeKey` names the change (kind and value), so that a change made
 // again to a cell of the same format finds its derived format at once.
 Status deriveFormat(detail::WorkbookData& book, detail::SheetData& sh, int row, int col, quint32 changeKey,
-                    const std::function<void(std::array<char, 20>&)>& change) {
+                    const std::function<void(std::array<char, 20>&)>& change)
+{
     CellSlot* existing = sh.findCell(row, col);
     const quint16 base = existing ? existing->xf : sh.inheritedXf(row, col);
     const quint64 memoKey = (quint64(changeKey) << 16) | base;
     if (auto it = book.derivedXfs.constFind(memoKey); it != book.derivedXfs.cend()) {
         (existing ? *existing : sh.cellSlot(row, col, *it)).xf = *it;
         sh.dirty = true;
-        return Ok{};
+        return Ok {};
     }
     std::array<char, 20> x = xfBytes(book, base);
     quint16 typeAndParent = biff::u16(x.data() + 4);
@@ -295,20 +337,21 @@ Status deriveFormat(detail::WorkbookData& book, detail::SheetData& sh, int row, 
     change(x);
     const auto xf = book.internXf(x);
     if (!xf)
-        return Error{u"单元格格式的种类超过了.xls文件的上限（4050种），无法再添加"_s};
+        return Error {u"单元格格式的种类超过了.xls文件的上限（4050种），无法再添加"_s};
     book.derivedXfs.insert(memoKey, *xf);
     sh.cellSlot(row, col, *xf).xf = *xf;
     sh.dirty = true;
-    return Ok{};
+    return Ok {};
 }
 
 }  // namespace
 
-Status Sheet::setNumberFormat(int row, int column, const QString& format) {
+Status Sheet::setNumberFormat(int row, int column, const QString& format)
+{
     if (auto e = checkCell(*d_, row, column))
         return *e;
     if (format.isEmpty() || format.size() > 255)
-        return Error{u"数字格式“%1”无效"_s.arg(format)};
+        return Error {u"数字格式“%1”无效"_s.arg(format)};
     const int id = book_->formatId(format);
     return deriveFormat(*book_, *d_, row - 1, column - 1, (1u << 16) | quint32(id), [id](std::array<char, 20>& x) {
         x[2] = char(id & 0xFF);
@@ -317,7 +360,8 @@ Status Sheet::setNumberFormat(int row, int column, const QString& format) {
     });
 }
 
-Status Sheet::setHorizontalAlignment(int row, int column, HAlign alignment) {
+Status Sheet::setHorizontalAlignment(int row, int column, HAlign alignment)
+{
     if (auto e = checkCell(*d_, row, column))
         return *e;
     const int code = int(alignment);
@@ -327,25 +371,27 @@ Status Sheet::setHorizontalAlignment(int row, int column, HAlign alignment) {
     });
 }
 
-Status Sheet::setColumnWidth(int column, double characters) {
+Status Sheet::setColumnWidth(int column, double characters)
+{
     if (!d_->worksheet)
-        return Error{u"“%1”不是普通工作表，不能设置列宽"_s.arg(d_->name)};
+        return Error {u"“%1”不是普通工作表，不能设置列宽"_s.arg(d_->name)};
     if (column < 1 || column > r::kMaxColumns)
-        return Error{u"列号%1超出范围：.xls工作表只有第1到第256列（A到IV）"_s.arg(column)};
+        return Error {u"列号%1超出范围：.xls工作表只有第1到第256列（A到IV）"_s.arg(column)};
     if (!(characters >= 0 && characters <= 255))
-        return Error{u"列宽%1超出范围：.xls文件的列宽为0到255个字符"_s.arg(characters)};
+        return Error {u"列宽%1超出范围：.xls文件的列宽为0到255个字符"_s.arg(characters)};
     detail::ColumnInfo& ci = d_->cols[size_t(column - 1)];
     if (!ci.present)
-        ci = detail::ColumnInfo{true, 0, quint16(r::kDefaultCellXf), 0, 0};
+        ci = detail::ColumnInfo {true, 0, quint16(r::kDefaultCellXf), 0, 0};
     ci.width = quint16(std::lround(characters * 256));
     ci.flags |= 0x0002;  // width set by the user
     if (characters > 0)
         ci.flags &= ~0x0001;  // a hidden column given a width is shown again
     d_->dirty = true;
-    return Ok{};
+    return Ok {};
 }
 
-double Sheet::columnWidth(int column) const {
+double Sheet::columnWidth(int column) const
+{
     if (column >= 1 && column <= r::kMaxColumns && d_->cols[size_t(column - 1)].present)
         return d_->cols[size_t(column - 1)].width / 256.0;
     if (d_->standardWidth)
@@ -353,7 +399,8 @@ double Sheet::columnWidth(int column) const {
     return d_->defColWidth.value_or(8);
 }
 
-std::vector<ColumnWidth> Sheet::columnWidths() const {
+std::vector<ColumnWidth> Sheet::columnWidths() const
+{
     std::vector<ColumnWidth> out;
     for (int c = 0; c < r::kMaxColumns; ++c) {
         if (d_->cols[size_t(c)].present)

@@ -10,7 +10,8 @@ namespace sheets::detail {
 
 namespace r = sheets::rec;
 
-void writeRaw(biff::RecordWriter& w, quint16 id, QByteArrayView data) {
+void writeRaw(biff::RecordWriter& w, quint16 id, QByteArrayView data)
+{
     w.u16(id);
     w.u16(quint16(data.size()));
     w.bytes(data);
@@ -20,7 +21,8 @@ namespace {
 
 // Records that make up the cell table (rows, cells, their formulas' extras,
 // the row block index): all of them are written anew from the model.
-bool isCellTableRecord(quint16 id) {
+bool isCellTableRecord(quint16 id)
+{
     switch (id) {
     case r::kRow:
     case r::kDbCell:
@@ -37,10 +39,8 @@ bool isCellTableRecord(quint16 id) {
     case r::kString:
     case r::kShrFmla:
     case r::kArray:
-    case r::kTable:
-        return true;
-    default:
-        return false;
+    case r::kTable: return true;
+    default: return false;
     }
 }
 
@@ -55,9 +55,12 @@ struct Item {
 class ChangedSheetWriter {
 public:
     ChangedSheetWriter(biff::RecordWriter& w, const SheetData& sheet, const std::vector<quint32>& sst)
-        : w_(w), sh_(sheet), sst_(sst) {}
+        : w_(w), sh_(sheet), sst_(sst)
+    {
+    }
 
-    void run() {
+    void run()
+    {
         std::vector<Item> items = layout();
         collectRows();
         qsizetype indexAt = -1;
@@ -70,18 +73,10 @@ public:
                     defColWidthPos = w_.pos();
                 writeRaw(w_, it.rec.id, it.rec.data);
                 break;
-            case Slot::Index:
-                indexAt = out::index(w_, blockCount());
-                break;
-            case Slot::ColInfo:
-                colInfos();
-                break;
-            case Slot::Dimensions:
-                dimensions();
-                break;
-            case Slot::Cells:
-                dbCells = cellTable();
-                break;
+            case Slot::Index: indexAt = out::index(w_, blockCount()); break;
+            case Slot::ColInfo: colInfos(); break;
+            case Slot::Dimensions: dimensions(); break;
+            case Slot::Cells: dbCells = cellTable(); break;
             }
         }
         quint32 first = 0, lastPlus1 = 0;
@@ -94,7 +89,8 @@ public:
 
 private:
     // The sheet's records in order, with one slot for each part written anew.
-    std::vector<Item> layout() const {
+    std::vector<Item> layout() const
+    {
         std::vector<Item> items;
         biff::RecordReader rr(sh_.raw);
         biff::Record rec;
@@ -131,35 +127,35 @@ private:
                 items.push_back({slot, {}, d});
             }
         }
-        auto find = [&](auto pred) {
-            return std::find_if(items.begin(), items.end(), pred);
-        };
+        auto find = [&](auto pred) { return std::find_if(items.begin(), items.end(), pred); };
         auto isSlot = [](Slot s) { return [s](const Item& i) { return i.slot == s; }; };
         if (!seen[int(Slot::Index)])
-            items.insert(items.begin() + std::min<qsizetype>(1, qsizetype(items.size())), Item{Slot::Index, {}, 1});
+            items.insert(items.begin() + std::min<qsizetype>(1, qsizetype(items.size())), Item {Slot::Index, {}, 1});
         if (!seen[int(Slot::Dimensions)]) {
             auto at = find(isSlot(Slot::Cells));
             if (at == items.end())
                 at = find([](const Item& i) { return i.slot == Slot::Raw && i.depth == 1 && i.rec.id == r::kWindow2; });
             if (at == items.end())
                 at = items.end() - (items.empty() ? 0 : 1);
-            items.insert(at, Item{Slot::Dimensions, {}, 1});
+            items.insert(at, Item {Slot::Dimensions, {}, 1});
         }
         if (!seen[int(Slot::Cells)])
-            items.insert(find(isSlot(Slot::Dimensions)) + 1, Item{Slot::Cells, {}, 1});
+            items.insert(find(isSlot(Slot::Dimensions)) + 1, Item {Slot::Cells, {}, 1});
         if (!seen[int(Slot::ColInfo)])
-            items.insert(find(isSlot(Slot::Dimensions)), Item{Slot::ColInfo, {}, 1});
+            items.insert(find(isSlot(Slot::Dimensions)), Item {Slot::ColInfo, {}, 1});
         return items;
     }
 
-    void collectRows() {
+    void collectRows()
+    {
         for (const RowData& row : sh_.rows) {
             if (row.hasRecord || !row.cells.empty())
                 rows_.push_back(&row);
         }
     }
 
-    int blockCount() const {
+    int blockCount() const
+    {
         int blocks = 0;
         int last = -1;
         for (const RowData* row : rows_) {
@@ -171,7 +167,8 @@ private:
         return blocks;
     }
 
-    void colInfos() {
+    void colInfos()
+    {
         const auto& cols = sh_.cols;
         for (int c = 0; c < r::kMaxColumns;) {
             if (!cols[c].present) {
@@ -180,7 +177,8 @@ private:
             }
             int last = c;
             auto same = [&](const ColumnInfo& a, const ColumnInfo& b) {
-                return b.present && a.width == b.width && a.xf == b.xf && a.flags == b.flags && a.reserved == b.reserved;
+                return b.present && a.width == b.width && a.xf == b.xf && a.flags == b.flags
+                       && a.reserved == b.reserved;
             };
             while (last + 1 < r::kMaxColumns && same(cols[c], cols[last + 1]))
                 ++last;
@@ -189,7 +187,8 @@ private:
         }
     }
 
-    void dimensions() {
+    void dimensions()
+    {
         quint32 firstRow = 0, lastRow = 0;
         int firstCol = r::kMaxColumns, lastCol = -1;
         bool any = false;
@@ -210,7 +209,8 @@ private:
     }
 
     // Row blocks of up to 32 rows: their ROW records, their cells, a DBCELL.
-    std::vector<quint32> cellTable() {
+    std::vector<quint32> cellTable()
+    {
         std::vector<quint32> dbCells;
         size_t i = 0;
         while (i < rows_.size()) {
@@ -241,7 +241,8 @@ private:
         return dbCells;
     }
 
-    void cells(const RowData& row) {
+    void cells(const RowData& row)
+    {
         const auto& cs = row.cells;
         const quint16 rw = row.row;
         for (size_t i = 0; i < cs.size();) {
@@ -268,7 +269,7 @@ private:
                     out::number(w_, rw, c.col, c.xf, c.number);
                     break;
                 }
-                std::vector<std::pair<quint16, quint32>> run{{c.xf, *rk}};
+                std::vector<std::pair<quint16, quint32>> run {{c.xf, *rk}};
                 size_t j = i + 1;
                 for (; j < cs.size() && cs[j].kind == Kind::Number && cs[j].col == cs[j - 1].col + 1; ++j) {
                     const auto next = encodeRk(cs[j].number);
@@ -283,15 +284,9 @@ private:
                 i = j;
                 continue;
             }
-            case Kind::Text:
-                out::labelSst(w_, rw, c.col, c.xf, sst_[c.index]);
-                break;
-            case Kind::Bool:
-                out::boolErr(w_, rw, c.col, c.xf, c.flag, false);
-                break;
-            case Kind::Error:
-                out::boolErr(w_, rw, c.col, c.xf, c.flag, true);
-                break;
+            case Kind::Text: out::labelSst(w_, rw, c.col, c.xf, sst_[c.index]); break;
+            case Kind::Bool: out::boolErr(w_, rw, c.col, c.xf, c.flag, false); break;
+            case Kind::Error: out::boolErr(w_, rw, c.col, c.xf, c.flag, true); break;
             case Kind::Formula: {
                 const Formula& f = sh_.formulas[c.index];
                 QByteArray data = f.record;
@@ -315,11 +310,13 @@ private:
 
 }  // namespace
 
-void writeChangedSheet(biff::RecordWriter& w, const SheetData& sheet, const std::vector<quint32>& sstIndex) {
+void writeChangedSheet(biff::RecordWriter& w, const SheetData& sheet, const std::vector<quint32>& sstIndex)
+{
     ChangedSheetWriter(w, sheet, sstIndex).run();
 }
 
-void writeUnchangedSheet(biff::RecordWriter& w, const SheetData& sheet) {
+void writeUnchangedSheet(biff::RecordWriter& w, const SheetData& sheet)
+{
     const qsizetype start = w.pos();
     w.bytes(sheet.raw);
     const qint64 delta = qint64(start) - qint64(sheet.originalOffset);

@@ -21,26 +21,30 @@ constexpr qsizetype kMinWorkbookStream = 4096;
 // A larger file is no school library's workbook; refusing it keeps memory bounded.
 constexpr qint64 kMaxFileSize = qint64(1) << 30;
 
-Error notXls() {
-    return Error{u"文件不是Excel 97-2003工作簿（.xls），无法读取"_s};
+Error notXls()
+{
+    return Error {u"文件不是Excel 97-2003工作簿（.xls），无法读取"_s};
 }
 
-Error tooLarge() {
-    return Error{u"文件过大，不是可以读取的.xls工作簿"_s};
+Error tooLarge()
+{
+    return Error {u"文件过大，不是可以读取的.xls工作簿"_s};
 }
 
 }  // namespace
 
-Workbook::Workbook() : d_(std::make_unique<detail::WorkbookData>()) {}
+Workbook::Workbook() : d_(std::make_unique<detail::WorkbookData>()) { }
 Workbook::Workbook(Workbook&&) noexcept = default;
 Workbook& Workbook::operator=(Workbook&&) noexcept = default;
 Workbook::~Workbook() = default;
 
-Result<Workbook> Workbook::fromWorkbookStream(QByteArrayView stream) {
+Result<Workbook> Workbook::fromWorkbookStream(QByteArrayView stream)
+{
     return fromStream(stream.toByteArray());
 }
 
-Result<Workbook> Workbook::fromStream(const QByteArray& stream) {
+Result<Workbook> Workbook::fromStream(const QByteArray& stream)
+{
     auto data = detail::readWorkbookStream(stream);
     if (!data)
         return data.error();
@@ -49,11 +53,11 @@ Result<Workbook> Workbook::fromStream(const QByteArray& stream) {
     return book;
 }
 
-Result<Workbook> Workbook::open(QByteArrayView bytes) {
+Result<Workbook> Workbook::open(QByteArrayView bytes)
+{
     if (bytes.startsWith("PK\x03\x04"))
-        return Error{u"文件是Excel 2007以后的工作簿（.xlsx），请在Excel中另存为“Excel 97-2003工作簿（.xls）”后再试"_s};
-    if (bytes.size() >= 2 && quint8(bytes[0]) == 0x09 &&
-        (bytes[1] == 0x00 || bytes[1] == 0x02 || bytes[1] == 0x04))
+        return Error {u"文件是Excel 2007以后的工作簿（.xlsx），请在Excel中另存为“Excel 97-2003工作簿（.xls）”后再试"_s};
+    if (bytes.size() >= 2 && quint8(bytes[0]) == 0x09 && (bytes[1] == 0x00 || bytes[1] == 0x02 || bytes[1] == 0x04))
         return detail::preBiff8();
     static constexpr char kSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
     if (!bytes.startsWith(QByteArrayView(kSignature, 8)))
@@ -76,19 +80,21 @@ Result<Workbook> Workbook::open(QByteArrayView bytes) {
     return book;
 }
 
-Result<Workbook> Workbook::openDevice(QIODevice& device) {
+Result<Workbook> Workbook::openDevice(QIODevice& device)
+{
     if (device.size() > kMaxFileSize)
         return tooLarge();
     const QByteArray bytes = device.readAll();
     return open(bytes);
 }
 
-Result<Workbook> Workbook::openFile(const QString& path) {
+Result<Workbook> Workbook::openFile(const QString& path)
+{
     QFile f(path);
     if (!f.exists())
-        return Error{u"找不到文件“%1”"_s.arg(path)};
+        return Error {u"找不到文件“%1”"_s.arg(path)};
     if (!f.open(QIODevice::ReadOnly))
-        return Error{u"无法打开文件“%1”：%2"_s.arg(path, f.errorString())};
+        return Error {u"无法打开文件“%1”：%2"_s.arg(path, f.errorString())};
     if (f.size() > kMaxFileSize)
         return tooLarge();
     // Read through a mapping where the system offers one: the streams are
@@ -101,31 +107,37 @@ Result<Workbook> Workbook::openFile(const QString& path) {
     return openDevice(f);
 }
 
-Workbook Workbook::createEmpty() {
+Workbook Workbook::createEmpty()
+{
     auto book = fromStream(detail::newWorkbookStream(u"Sheet1"_s));
     Q_ASSERT(book.ok());
     book.value().d_->sheets[0].dirty = true;
     return std::move(book.value());
 }
 
-int Workbook::sheetCount() const {
+int Workbook::sheetCount() const
+{
     return int(d_->sheets.size());
 }
 
-Sheet Workbook::sheet(int index) const {
+Sheet Workbook::sheet(int index) const
+{
     Q_ASSERT(index >= 0 && index < sheetCount());
     return Sheet(d_.get(), &d_->sheets[size_t(index)]);
 }
 
-int Workbook::activeSheetIndex() const {
+int Workbook::activeSheetIndex() const
+{
     return d_->activeSheet;
 }
 
-Sheet Workbook::activeSheet() const {
+Sheet Workbook::activeSheet() const
+{
     return sheet(activeSheetIndex());
 }
 
-int Workbook::sheetIndex(const QString& name) const {
+int Workbook::sheetIndex(const QString& name) const
+{
     for (size_t i = 0; i < d_->sheets.size(); ++i) {
         if (d_->sheets[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return int(i);
@@ -133,15 +145,18 @@ int Workbook::sheetIndex(const QString& name) const {
     return -1;
 }
 
-bool Workbook::uses1904DateSystem() const {
+bool Workbook::uses1904DateSystem() const
+{
     return d_->date1904;
 }
 
-Result<QByteArray> Workbook::workbookStream() const {
+Result<QByteArray> Workbook::workbookStream() const
+{
     return detail::writeWorkbookStream(*d_);
 }
 
-Result<CompoundFile> Workbook::container() const {
+Result<CompoundFile> Workbook::container() const
+{
     auto stream = workbookStream();
     if (!stream)
         return stream.error();
@@ -153,14 +168,16 @@ Result<CompoundFile> Workbook::container() const {
     return container;
 }
 
-Result<QByteArray> Workbook::toBytes() const {
+Result<QByteArray> Workbook::toBytes() const
+{
     auto c = container();
     if (!c)
         return c.error();
     return c.value().write();
 }
 
-Status Workbook::write(QIODevice& device) const {
+Status Workbook::write(QIODevice& device) const
+{
     // Straight to the device: a large workbook is not held twice in memory.
     auto c = container();
     if (!c)
@@ -168,25 +185,27 @@ Status Workbook::write(QIODevice& device) const {
     return c.value().write(device);
 }
 
-Status Workbook::save(const QString& path) const {
+Status Workbook::save(const QString& path) const
+{
     auto c = container();
     if (!c)
         return c.error();
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
-        return Error{u"无法保存文件“%1”：%2"_s.arg(path, f.errorString())};
+        return Error {u"无法保存文件“%1”：%2"_s.arg(path, f.errorString())};
     if (Status st = c.value().write(f); !st) {
         f.cancelWriting();
-        return Error{u"无法保存文件“%1”：%2"_s.arg(path, st.error().message)};
+        return Error {u"无法保存文件“%1”：%2"_s.arg(path, st.error().message)};
     }
     if (!f.commit())
-        return Error{u"无法保存文件“%1”（文件可能正被其他程序打开）：%2"_s.arg(path, f.errorString())};
-    return Ok{};
+        return Error {u"无法保存文件“%1”（文件可能正被其他程序打开）：%2"_s.arg(path, f.errorString())};
+    return Ok {};
 }
 
 // --- Cell and names ---------------------------------------------------------
 
-QString Cell::text() const {
+QString Cell::text() const
+{
     switch (type) {
     case CellType::Empty: return {};
     case CellType::Text: return string;
@@ -207,28 +226,33 @@ QString Cell::text() const {
     return {};
 }
 
-bool Cell::isDate() const {
+bool Cell::isDate() const
+{
     return type == CellType::Number && isDateFormat(numberFormatId, numberFormat);
 }
 
-std::optional<QDate> Cell::date() const {
+std::optional<QDate> Cell::date() const
+{
     if (!isDate())
         return std::nullopt;
     return serialToDate(number, date1904);
 }
 
-QString columnName(int column) {
+QString columnName(int column)
+{
     QString s;
     for (int c = column; c > 0; c = (c - 1) / 26)
         s.prepend(QChar(u'A' + (c - 1) % 26));
     return s;
 }
 
-QString cellName(int row, int column) {
+QString cellName(int row, int column)
+{
     return columnName(column) + QString::number(row);
 }
 
-std::optional<std::pair<int, int>> parseCellName(QStringView name) {
+std::optional<std::pair<int, int>> parseCellName(QStringView name)
+{
     qsizetype i = 0;
     int col = 0;
     while (i < name.size() && i < 3 && name[i].isLetter() && name[i].unicode() < 0x80) {
@@ -245,7 +269,7 @@ std::optional<std::pair<int, int>> parseCellName(QStringView name) {
     }
     if (row < 1 || row > 65536)
         return std::nullopt;
-    return std::pair{row, col};
+    return std::pair {row, col};
 }
 
 }  // namespace sheets

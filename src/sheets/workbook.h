@@ -38,21 +38,30 @@ struct SheetData;
 enum class CellType { Empty, Text, Number, Bool, Error };
 
 // The horizontal alignment of a cell, by the spreadsheet's own codes.
-enum class HAlign { General = 0, Left = 1, Centre = 2, Right = 3, Fill = 4, Justify = 5, CentreAcross = 6, Distributed = 7 };
+enum class HAlign {
+    General = 0,
+    Left = 1,
+    Centre = 2,
+    Right = 3,
+    Fill = 4,
+    Justify = 5,
+    CentreAcross = 6,
+    Distributed = 7
+};
 
 // What a cell holds and how it is formatted. An empty cell may still carry a
 // number format and an alignment.
 struct Cell {
     CellType type = CellType::Empty;
-    QString string;          // Text
-    double number = 0;       // Number
-    bool boolean = false;    // Bool
-    quint8 errorCode = 0;    // Error: the spreadsheet's code (0x07 is #DIV/0!)
-    bool formula = false;    // the value is a formula's last result
+    QString string;        // Text
+    double number = 0;     // Number
+    bool boolean = false;  // Bool
+    quint8 errorCode = 0;  // Error: the spreadsheet's code (0x07 is #DIV/0!)
+    bool formula = false;  // the value is a formula's last result
     int numberFormatId = 0;
-    QString numberFormat;    // "General", "@", "yyyy-m-d", …; empty for an unknown built-in id
+    QString numberFormat;  // "General", "@", "yyyy-m-d", …; empty for an unknown built-in id
     HAlign alignment = HAlign::General;
-    bool date1904 = false;   // the workbook's date system, for date()
+    bool date1904 = false;  // the workbook's date system, for date()
 
     bool isEmpty() const { return type == CellType::Empty; }
     // The value as text, as the spreadsheet hands it out: numbers in the
@@ -113,7 +122,7 @@ public:
 
 private:
     friend class Workbook;
-    Sheet(detail::WorkbookData* book, detail::SheetData* sheet) : book_(book), d_(sheet) {}
+    Sheet(detail::WorkbookData* book, detail::SheetData* sheet) : book_(book), d_(sheet) { }
     detail::WorkbookData* book_;
     detail::SheetData* d_;
 };

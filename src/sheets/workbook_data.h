@@ -30,10 +30,11 @@ struct CellSlot {
     Kind kind = Kind::Blank;
     quint8 flag = 0;  // Bool: 0/1; Error: the error code
     union {
-        quint32 index;  // Text: string pool index; Formula: index into SheetData::formulas
+        quint32 index;      // Text: string pool index; Formula: index into SheetData::formulas
         double number = 0;  // Number
     };
-    static CellSlot blank(int col, quint16 xf) {
+    static CellSlot blank(int col, quint16 xf)
+    {
         CellSlot c;
         c.col = quint16(col);
         c.xf = xf;
@@ -54,10 +55,10 @@ struct Formula {
 };
 
 struct RowData {
-    quint16 row;                      // 0-based
-    bool hasRecord = false;           // a ROW record was read or is needed
-    std::array<char, 16> record{};    // the ROW record as read
-    std::vector<CellSlot> cells;      // ascending by column
+    quint16 row;                     // 0-based
+    bool hasRecord = false;          // a ROW record was read or is needed
+    std::array<char, 16> record {};  // the ROW record as read
+    std::vector<CellSlot> cells;     // ascending by column
 };
 
 struct ColumnInfo {
@@ -70,16 +71,16 @@ struct ColumnInfo {
 
 struct SheetData {
     QString name;
-    quint8 state = 0;        // visible, hidden, very hidden
-    quint8 type = 0;         // BOUNDSHEET's sheet type
+    quint8 state = 0;  // visible, hidden, very hidden
+    quint8 type = 0;   // BOUNDSHEET's sheet type
     bool worksheet = true;
-    QByteArray raw;          // the substream as read, from its BOF to its EOF
+    QByteArray raw;                // the substream as read, from its BOF to its EOF
     qsizetype originalOffset = 0;  // where `raw` stood in the stream it was read from
-    bool dirty = false;      // its cell table must be written anew
+    bool dirty = false;            // its cell table must be written anew
 
     std::vector<RowData> rows;  // ascending by row
     size_t rowHint = 0;         // where the last row looked up was: cells mostly come row after row
-    std::array<ColumnInfo, 256> cols{};
+    std::array<ColumnInfo, 256> cols {};
     std::vector<Formula> formulas;
     std::optional<quint16> defColWidth;    // DEFCOLWIDTH, characters
     std::optional<quint16> standardWidth;  // STANDARDWIDTH, 1/256 character
@@ -90,7 +91,7 @@ struct SheetData {
     // the table, so that memory follows the sheet's own size however many
     // sheets and strings a file claims.
     std::vector<quint32> sstRefs;
-    quint32 sstRefCount = 0;    // LABELSST records, as read
+    quint32 sstRefCount = 0;  // LABELSST records, as read
 
     // Editing helpers.
     RowData* findRow(int row);
@@ -104,12 +105,12 @@ struct SheetData {
 };
 
 struct WorkbookData {
-    CompoundFile container;            // the other streams of an opened file
-    std::vector<RawRecord> globals;    // globals substream as read, SST and EXTSST included
+    CompoundFile container;          // the other streams of an opened file
+    std::vector<RawRecord> globals;  // globals substream as read, SST and EXTSST included
     std::vector<std::array<char, 20>> xfs;
     qsizetype originalXfCount = 0;
-    std::map<int, QString> formats;    // FORMAT records: id → format string
-    std::vector<int> newFormats;       // ids added since opening, in order
+    std::map<int, QString> formats;  // FORMAT records: id → format string
+    std::vector<int> newFormats;     // ids added since opening, in order
     // Shared strings: those read first, new ones after. The formatting runs
     // and phonetic blocks of the few strings that have them live apart.
     std::vector<QString> strings;
@@ -125,27 +126,28 @@ struct WorkbookData {
     // finds it without hashing it. A hit is certain, not probable: the pool
     // shares those characters, so they cannot have been freed and reused.
     std::array<quint32, 256> recentStrings = filledWith(0xFFFFFFFF);
-    static std::array<quint32, 256> filledWith(quint32 v) {
+    static std::array<quint32, 256> filledWith(quint32 v)
+    {
         std::array<quint32, 256> a;
         a.fill(v);
         return a;
     }
     bool stringIndexBuilt = false;
-    QHash<QByteArray, quint16> xfIndex;      // cell XFs by their bytes; built on first use
-    QHash<quint64, quint16> derivedXfs;      // (base XF, change) → derived XF, for repeated changes
-    QString lastFormat;                      // the last format looked up, and its id
+    QHash<QByteArray, quint16> xfIndex;  // cell XFs by their bytes; built on first use
+    QHash<quint64, quint16> derivedXfs;  // (base XF, change) → derived XF, for repeated changes
+    QString lastFormat;                  // the last format looked up, and its id
     int lastFormatId = -1;
-    QByteArray source;                       // the stream read; unchanged sheets' bytes point into it
+    QByteArray source;  // the stream read; unchanged sheets' bytes point into it
     std::vector<SheetData> sheets;
     int activeSheet = 0;
     bool date1904 = false;
 
     quint32 internString(const QString& text);
     quint32 lookupString(const QString& text);  // internString without the address cache
-    quint32 addString(biff::RichString&& s);  // as read: rich strings stay apart from equal plain ones
+    quint32 addString(biff::RichString&& s);    // as read: rich strings stay apart from equal plain ones
     biff::RichString richString(quint32 index) const;
     void indexString(quint32 poolIndex);
-    int formatId(const QString& format);     // finds or adds a FORMAT
+    int formatId(const QString& format);  // finds or adds a FORMAT
     int findOrAddFormat(const QString& format);
     QString formatString(int id) const;
     // The number format string of XF `xf`, looked up once per XF: reading a

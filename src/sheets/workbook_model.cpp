@@ -6,7 +6,8 @@
 
 namespace sheets::detail {
 
-RowData* SheetData::findRow(int r) {
+RowData* SheetData::findRow(int r)
+{
     if (rowHint < rows.size() && rows[rowHint].row == r)
         return &rows[rowHint];
     if (rowHint + 1 < rows.size() && rows[rowHint + 1].row == r)
@@ -20,26 +21,29 @@ RowData* SheetData::findRow(int r) {
     return &*it;
 }
 
-const RowData* SheetData::findRow(int r) const {
+const RowData* SheetData::findRow(int r) const
+{
     // The hint is only a cache: moving it does not change the sheet.
     return const_cast<SheetData*>(this)->findRow(r);
 }
 
-RowData& SheetData::row(int r) {
+RowData& SheetData::row(int r)
+{
     if (RowData* found = findRow(r))
         return *found;
     if (rows.empty() || rows.back().row < r) {
-        rows.push_back(RowData{quint16(r), false, {}, {}});
+        rows.push_back(RowData {quint16(r), false, {}, {}});
         rowHint = rows.size() - 1;
         return rows.back();
     }
     auto it = std::lower_bound(rows.begin(), rows.end(), r, [](const RowData& a, int b) { return a.row < b; });
-    it = rows.insert(it, RowData{quint16(r), false, {}, {}});
+    it = rows.insert(it, RowData {quint16(r), false, {}, {}});
     rowHint = size_t(it - rows.begin());
     return *it;
 }
 
-CellSlot* SheetData::findCell(int r, int c) {
+CellSlot* SheetData::findCell(int r, int c)
+{
     RowData* row = findRow(r);
     if (!row)
         return nullptr;
@@ -48,11 +52,13 @@ CellSlot* SheetData::findCell(int r, int c) {
     return it != cells.end() && it->col == c ? &*it : nullptr;
 }
 
-const CellSlot* SheetData::findCell(int r, int c) const {
+const CellSlot* SheetData::findCell(int r, int c) const
+{
     return const_cast<SheetData*>(this)->findCell(r, c);
 }
 
-CellSlot& SheetData::cellSlot(int r, int c, quint16 xfIfNew) {
+CellSlot& SheetData::cellSlot(int r, int c, quint16 xfIfNew)
+{
     auto& cells = row(r).cells;
     if (cells.empty() || cells.back().col < c) {
         if (cells.capacity() == 0 && rows.size() > 1) {
@@ -69,7 +75,8 @@ CellSlot& SheetData::cellSlot(int r, int c, quint16 xfIfNew) {
     return *cells.insert(it, CellSlot::blank(c, xfIfNew));
 }
 
-quint16 SheetData::inheritedXf(int r, int c) const {
+quint16 SheetData::inheritedXf(int r, int c) const
+{
     if (const RowData* row = findRow(r); row && row->hasRecord) {
         const quint16 flags = biff::u16(row->record.data() + 12);
         if (flags & 0x0080)  // the row carries a format of its own
@@ -84,7 +91,8 @@ namespace {
 
 constexpr quint32 kNoString = 0xFFFFFFFF;
 
-quint32 hashString(QStringView s) {
+quint32 hashString(QStringView s)
+{
     quint64 h = 0x9E3779B97F4A7C15ull ^ quint64(s.size());
     for (QChar c : s)
         h = (h ^ c.unicode()) * 0x100000001B3ull;
@@ -93,7 +101,8 @@ quint32 hashString(QStringView s) {
 
 }  // namespace
 
-void WorkbookData::indexString(quint32 poolIndex) {
+void WorkbookData::indexString(quint32 poolIndex)
+{
     if ((stringTableUsed + 1) * 4 > stringTable.size() * 3) {  // at most three quarters full
         std::vector<std::pair<quint32, quint32>> old(std::max<size_t>(64, stringTable.size() * 2), {0, kNoString});
         old.swap(stringTable);
@@ -122,7 +131,8 @@ void WorkbookData::indexString(quint32 poolIndex) {
     }
 }
 
-quint32 WorkbookData::internString(const QString& text) {
+quint32 WorkbookData::internString(const QString& text)
+{
     if (!stringIndexBuilt) {
         for (size_t i = 0; i < strings.size(); ++i) {
             if (!richParts.count(quint32(i)))
@@ -131,16 +141,17 @@ quint32 WorkbookData::internString(const QString& text) {
         stringIndexBuilt = true;
     }
     const size_t recent = (quintptr(text.constData()) >> 4) % recentStrings.size();
-    if (const quint32 i = recentStrings[recent]; i < strings.size() && !text.isEmpty() &&
-                                                  strings[i].constData() == text.constData() &&
-                                                  strings[i].size() == text.size() && !richParts.count(i))
+    if (const quint32 i = recentStrings[recent]; i < strings.size() && !text.isEmpty()
+                                                 && strings[i].constData() == text.constData()
+                                                 && strings[i].size() == text.size() && !richParts.count(i))
         return i;
     const quint32 found = lookupString(text);
     recentStrings[recent] = found;
     return found;
 }
 
-quint32 WorkbookData::lookupString(const QString& text) {
+quint32 WorkbookData::lookupString(const QString& text)
+{
     if (!stringTable.empty()) {
         const quint32 h = hashString(text);
         const size_t mask = stringTable.size() - 1;
@@ -156,7 +167,8 @@ quint32 WorkbookData::lookupString(const QString& text) {
     return index;
 }
 
-quint32 WorkbookData::addString(biff::RichString&& s) {
+quint32 WorkbookData::addString(biff::RichString&& s)
+{
     const quint32 index = quint32(strings.size());
     if (!s.runs.isEmpty() || !s.ext.isEmpty())
         richParts[index] = {std::move(s.runs), std::move(s.ext)};
@@ -166,8 +178,9 @@ quint32 WorkbookData::addString(biff::RichString&& s) {
     return index;
 }
 
-biff::RichString WorkbookData::richString(quint32 index) const {
-    biff::RichString s{strings[index], {}, {}};
+biff::RichString WorkbookData::richString(quint32 index) const
+{
+    biff::RichString s {strings[index], {}, {}};
     if (auto it = richParts.find(index); it != richParts.end()) {
         s.runs = it->second.first;
         s.ext = it->second.second;
@@ -175,14 +188,16 @@ biff::RichString WorkbookData::richString(quint32 index) const {
     return s;
 }
 
-QString WorkbookData::formatString(int id) const {
+QString WorkbookData::formatString(int id) const
+{
     const auto it = formats.find(id);
     if (it != formats.end())
         return it->second;
     return builtinFormat(id);
 }
 
-const QString& WorkbookData::xfFormatString(quint16 xf) const {
+const QString& WorkbookData::xfFormatString(quint16 xf) const
+{
     if (xfFormatKnown.size() != xfs.size()) {
         // New XFs or formats were added: start again.
         xfFormatCache.assign(xfs.size(), QString());
@@ -195,7 +210,8 @@ const QString& WorkbookData::xfFormatString(quint16 xf) const {
     return xfFormatCache[xf];
 }
 
-int WorkbookData::formatId(const QString& format) {
+int WorkbookData::formatId(const QString& format)
+{
     if (lastFormatId >= 0 && format == lastFormat)
         return lastFormatId;
     lastFormat = format;
@@ -203,7 +219,8 @@ int WorkbookData::formatId(const QString& format) {
     return lastFormatId;
 }
 
-int WorkbookData::findOrAddFormat(const QString& format) {
+int WorkbookData::findOrAddFormat(const QString& format)
+{
     for (const auto& [id, s] : formats) {
         if (s == format)
             return id;
@@ -220,7 +237,8 @@ int WorkbookData::findOrAddFormat(const QString& format) {
     return id;
 }
 
-std::optional<quint16> WorkbookData::internXf(const std::array<char, 20>& xf) {
+std::optional<quint16> WorkbookData::internXf(const std::array<char, 20>& xf)
+{
     if (xfIndex.isEmpty()) {
         for (size_t i = 0; i < xfs.size(); ++i) {
             const bool style = biff::u16(xfs[i].data() + 4) & 0x0004;

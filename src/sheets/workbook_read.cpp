@@ -12,12 +12,14 @@ namespace r = sheets::rec;
 using biff::u16;
 using biff::u32;
 
-Error damaged(const QString& what) {
-    return Error{u"文件已损坏，无法读取（%1）"_s.arg(what)};
+Error damaged(const QString& what)
+{
+    return Error {u"文件已损坏，无法读取（%1）"_s.arg(what)};
 }
 
-Error preBiff8() {
-    return Error{u"不支持Excel 97以前的文件格式，请在Excel中另存为“Excel 97-2003工作簿（.xls）”后再试"_s};
+Error preBiff8()
+{
+    return Error {u"不支持Excel 97以前的文件格式，请在Excel中另存为“Excel 97-2003工作簿（.xls）”后再试"_s};
 }
 
 namespace {
@@ -30,8 +32,9 @@ struct BoundSheet {
 };
 
 // Reads the SST record and its CONTINUE records into the string pool.
-bool readSst(biff::RecordReader& rr, QByteArrayView first, WorkbookData& book) {
-    std::vector<QByteArrayView> segs{first};
+bool readSst(biff::RecordReader& rr, QByteArrayView first, WorkbookData& book)
+{
+    std::vector<QByteArrayView> segs {first};
     biff::Record c;
     while (rr.peekId() == r::kContinue && rr.next(c))
         segs.push_back(c.data);
@@ -53,7 +56,8 @@ bool readSst(biff::RecordReader& rr, QByteArrayView first, WorkbookData& book) {
 
 }  // namespace
 
-Result<std::unique_ptr<WorkbookData>> readWorkbookStream(const QByteArray& source) {
+Result<std::unique_ptr<WorkbookData>> readWorkbookStream(const QByteArray& source)
+{
     auto book = std::make_unique<WorkbookData>();
     book->source = source;
     const QByteArrayView stream = book->source;
@@ -78,10 +82,8 @@ Result<std::unique_ptr<WorkbookData>> readWorkbookStream(const QByteArray& sourc
         const char* p = rec.data.data();
         const qsizetype n = rec.data.size();
         switch (rec.id) {
-        case r::kFilePass:
-            return Error{u"文件已加密，无法读取。请在Excel中取消密码保护后再试"_s};
-        case r::kBof:
-            return damaged(u"全局数据中出现多余的BOF记录"_s);
+        case r::kFilePass: return Error {u"文件已加密，无法读取。请在Excel中取消密码保护后再试"_s};
+        case r::kBof: return damaged(u"全局数据中出现多余的BOF记录"_s);
         case r::kDateMode:
             if (n >= 2)
                 book->date1904 = u16(p) != 0;
@@ -102,7 +104,7 @@ Result<std::unique_ptr<WorkbookData>> readWorkbookStream(const QByteArray& sourc
             break;
         }
         case r::kXf: {
-            std::array<char, 20> xf{};
+            std::array<char, 20> xf {};
             std::copy_n(p, std::min<qsizetype>(n, 20), xf.begin());
             book->xfs.push_back(xf);
             break;
@@ -110,7 +112,7 @@ Result<std::unique_ptr<WorkbookData>> readWorkbookStream(const QByteArray& sourc
         case r::kBoundSheet: {
             if (n < 8)
                 return damaged(u"BOUNDSHEET记录过短"_s);
-            BoundSheet b{u32(p), quint8(p[4]), quint8(p[5]), {}};
+            BoundSheet b {u32(p), quint8(p[4]), quint8(p[5]), {}};
             qsizetype pos = 6;
             if (!biff::readShortString(rec.data, pos, b.name))
                 return damaged(u"工作表名称无效"_s);
@@ -122,11 +124,8 @@ Result<std::unique_ptr<WorkbookData>> readWorkbookStream(const QByteArray& sourc
                 return damaged(u"共享字符串表无效"_s);
             book->globals.push_back({rec.id, {}});  // rebuilt on writing
             continue;
-        case r::kEof:
-            sawEof = true;
-            break;
-        default:
-            break;
+        case r::kEof: sawEof = true; break;
+        default: break;
         }
         book->globals.push_back({rec.id, rec.data.toByteArray()});
     }
@@ -181,11 +180,14 @@ namespace {
 class WorksheetReader {
 public:
     WorksheetReader(WorkbookData& book, SheetData& sheet, QByteArrayView stream, qsizetype pos)
-        : book_(book), sh_(sheet), rr_(stream, pos), bytes_(stream.size() - pos) {}
+        : book_(book), sh_(sheet), rr_(stream, pos), bytes_(stream.size() - pos)
+    {
+    }
 
     // Reads from the sheet's BOF to the EOF that closes it; returns the
     // stream position after that EOF.
-    Result<qsizetype> run() {
+    Result<qsizetype> run()
+    {
         biff::Record rec;
         int depth = 0;
         while (rr_.next(rec)) {
@@ -207,7 +209,8 @@ public:
     }
 
 private:
-    Status record(const biff::Record& rec) {
+    Status record(const biff::Record& rec)
+    {
         const char* p = rec.data.data();
         const qsizetype n = rec.data.size();
         switch (rec.id) {
@@ -220,14 +223,15 @@ private:
                 if (row.cells.empty() && span > 0)
                     row.cells.reserve(size_t(std::min(span, 32)));  // a claim, so only a modest one
             }
-            return Ok{};
+            return Ok {};
         case r::kColInfo:
             if (n >= 10) {
                 const int first = u16(p), last = std::min<int>(u16(p + 2), r::kMaxColumns - 1);
                 for (int c = first; c <= last; ++c)
-                    sh_.cols[c] = ColumnInfo{true, u16(p + 4), u16(p + 6), u16(p + 8), quint16(n >= 12 ? u16(p + 10) : 0)};
+                    sh_.cols[c] = ColumnInfo {true, u16(p + 4), u16(p + 6), u16(p + 8),
+                                              quint16(n >= 12 ? u16(p + 10) : 0)};
             }
-            return Ok{};
+            return Ok {};
         case r::kDimensions:
             // Room for the rows up front: the row list is filled in order.
             if (n >= 8 && sh_.rows.empty()) {
@@ -236,35 +240,35 @@ private:
                 if (last > first && last <= quint32(r::kMaxRows))
                     sh_.rows.reserve(std::min<size_t>(last - first, size_t(bytes_ / 10)));
             }
-            return Ok{};
+            return Ok {};
         case r::kDefColWidth:
             if (n >= 2)
                 sh_.defColWidth = u16(p);
-            return Ok{};
+            return Ok {};
         case r::kStandardWidth:
             if (n >= 2)
                 sh_.standardWidth = u16(p);
-            return Ok{};
+            return Ok {};
         case r::kDefaultRowHeight:
             if (n >= 4)
                 sh_.defaultRowHeight = u16(p + 2);
-            return Ok{};
+            return Ok {};
         case r::kBlank:
             if (n >= 6)
                 put(p, Kind::Blank);
-            return Ok{};
+            return Ok {};
         case r::kNumber:
             if (CellSlot* c = n >= 14 ? put(p, Kind::Number) : nullptr)
                 c->number = biff::f64(p + 6);
-            return Ok{};
+            return Ok {};
         case r::kRk:
             if (CellSlot* c = n >= 10 ? put(p, Kind::Number) : nullptr)
                 c->number = decodeRk(u32(p + 6));
-            return Ok{};
+            return Ok {};
         case r::kBoolErr:
             if (CellSlot* c = n >= 8 ? put(p, p[7] ? Kind::Error : Kind::Bool) : nullptr)
                 c->flag = quint8(p[6]);
-            return Ok{};
+            return Ok {};
         case r::kMulRk:
             // row, first column, (XF, RK) pairs, last column
             for (qsizetype i = 0; n >= 6 && 4 + 6 * i + 6 <= n - 2; ++i) {
@@ -273,16 +277,16 @@ private:
                     break;
                 c->number = decodeRk(u32(p + 6 + 6 * i));
             }
-            return Ok{};
+            return Ok {};
         case r::kMulBlank:
             for (qsizetype i = 0; n >= 6 && 4 + 2 * i + 2 <= n - 2; ++i) {
                 if (!put(u16(p), u16(p + 2) + int(i), u16(p + 4 + 2 * i), Kind::Blank))
                     break;
             }
-            return Ok{};
+            return Ok {};
         case r::kLabelSst: {
             if (n < 10)
-                return Ok{};
+                return Ok {};
             const quint32 isst = u32(p + 6);
             if (isst >= book_.strings.size())
                 return damaged(u"工作表“%1”引用了不存在的共享字符串"_s.arg(sh_.name));
@@ -291,12 +295,12 @@ private:
             if (sh_.sstRefs.empty() || sh_.sstRefs.back() != isst)
                 sh_.sstRefs.push_back(isst);
             ++sh_.sstRefCount;
-            return Ok{};
+            return Ok {};
         }
         case r::kLabel:
         case r::kRString: {
             if (n < 8)
-                return Ok{};
+                return Ok {};
             qsizetype pos = 6;
             biff::RichString s;
             if (!biff::readUnicodeString(rec.data, pos, s.text))
@@ -310,18 +314,17 @@ private:
             const quint32 index = s.runs.isEmpty() ? book_.internString(s.text) : book_.addString(std::move(s));
             if (CellSlot* c = put(p, Kind::Text))
                 c->index = index;
-            return Ok{};
+            return Ok {};
         }
-        case r::kFormula:
-            return formula(rec);
-        default:
-            return Ok{};
+        case r::kFormula: return formula(rec);
+        default: return Ok {};
         }
     }
 
     // The cell at (row, col), emptied and given `xf` and `kind`; nothing for
     // a column beyond the format's last.
-    CellSlot* put(int row, int col, quint16 xf, Kind kind) {
+    CellSlot* put(int row, int col, quint16 xf, Kind kind)
+    {
         if (col >= r::kMaxColumns)
             return nullptr;
         CellSlot& c = sh_.cellSlot(row, col, xf);
@@ -333,10 +336,11 @@ private:
     // The cell a single-cell record names: row, column, XF at its start.
     CellSlot* put(const char* p, Kind kind) { return put(u16(p), u16(p + 2), u16(p + 4), kind); }
 
-    Status formula(const biff::Record& rec) {
+    Status formula(const biff::Record& rec)
+    {
         const char* p = rec.data.data();
         if (rec.data.size() < 20 || u16(p + 2) >= r::kMaxColumns)
-            return Ok{};
+            return Ok {};
         Formula f;
         f.record = rec.data.toByteArray();
         const bool special = quint8(p[12]) == 0xFF && quint8(p[13]) == 0xFF;
@@ -346,9 +350,18 @@ private:
             f.number = biff::f64(p + 6);
         } else {
             switch (quint8(p[6])) {
-            case 0: f.resultKind = Kind::Text; wantString = true; break;
-            case 1: f.resultKind = Kind::Bool; f.flag = quint8(p[8]); break;
-            case 2: f.resultKind = Kind::Error; f.flag = quint8(p[8]); break;
+            case 0:
+                f.resultKind = Kind::Text;
+                wantString = true;
+                break;
+            case 1:
+                f.resultKind = Kind::Bool;
+                f.flag = quint8(p[8]);
+                break;
+            case 2:
+                f.resultKind = Kind::Error;
+                f.flag = quint8(p[8]);
+                break;
             default: f.resultKind = Kind::Text; break;  // an empty string
             }
         }
@@ -357,12 +370,12 @@ private:
         for (;;) {
             const int id = rr_.peekId();
             const bool afterOwned = !f.trailing.empty();
-            if (id == r::kShrFmla || id == r::kArray || id == r::kTable || (id == r::kString && wantString) ||
-                (id == r::kContinue && afterOwned)) {
+            if (id == r::kShrFmla || id == r::kArray || id == r::kTable || (id == r::kString && wantString)
+                || (id == r::kContinue && afterOwned)) {
                 rr_.next(t);
                 if (t.id == r::kString) {
                     wantString = false;
-                    std::vector<QByteArrayView> segs{t.data};
+                    std::vector<QByteArrayView> segs {t.data};
                     biff::Record c;
                     while (rr_.peekId() == r::kContinue && rr_.next(c))
                         segs.push_back(c.data);
@@ -384,7 +397,7 @@ private:
         CellSlot* c = put(p, Kind::Formula);
         c->index = quint32(sh_.formulas.size());
         sh_.formulas.push_back(std::move(f));
-        return Ok{};
+        return Ok {};
     }
 
     WorkbookData& book_;
@@ -395,11 +408,13 @@ private:
 
 }  // namespace
 
-Result<qsizetype> readWorksheet(WorkbookData& book, SheetData& sheet, QByteArrayView stream, qsizetype pos) {
+Result<qsizetype> readWorksheet(WorkbookData& book, SheetData& sheet, QByteArrayView stream, qsizetype pos)
+{
     return WorksheetReader(book, sheet, stream, pos).run();
 }
 
-Result<qsizetype> substreamEnd(QByteArrayView stream, qsizetype pos) {
+Result<qsizetype> substreamEnd(QByteArrayView stream, qsizetype pos)
+{
     biff::RecordReader rr(stream, pos);
     biff::Record x;
     int depth = 0;

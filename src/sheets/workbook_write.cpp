@@ -21,11 +21,12 @@ constexpr quint32 kUnmapped = 0xFFFFFFFF;
 // not grow with every export; what does not fit there is appended.
 struct SstPlan {
     std::vector<quint32> entries;  // string pool indexes, in table order
-    std::vector<quint32> map;  // string pool index → table index, for changed sheets
+    std::vector<quint32> map;      // string pool index → table index, for changed sheets
     quint32 totalRefs = 0;
 };
 
-SstPlan planSst(const WorkbookData& book) {
+SstPlan planSst(const WorkbookData& book)
+{
     SstPlan plan;
     const size_t original = size_t(book.originalStringCount);
     std::vector<bool> used(original, false);  // a place that must keep its string
@@ -83,7 +84,8 @@ SstPlan planSst(const WorkbookData& book) {
 }
 
 // SST and EXTSST.
-void writeSst(biff::RecordWriter& w, const WorkbookData& book, const SstPlan& plan) {
+void writeSst(biff::RecordWriter& w, const WorkbookData& book, const SstPlan& plan)
+{
     const int count = int(plan.entries.size());
     // At most 128 buckets, at least 8 strings in each, as the spreadsheet writes them.
     const int perBucket = std::max(8, (count + 127) / 128);
@@ -107,7 +109,8 @@ void writeSst(biff::RecordWriter& w, const WorkbookData& book, const SstPlan& pl
 
 }  // namespace
 
-Result<QByteArray> writeWorkbookStream(const WorkbookData& book) {
+Result<QByteArray> writeWorkbookStream(const WorkbookData& book)
+{
     const SstPlan plan = planSst(book);
     biff::RecordWriter w;
     // Room for the whole stream at once, so that a large one is neither
@@ -180,16 +183,12 @@ Result<QByteArray> writeWorkbookStream(const WorkbookData& book) {
             }
             continue;
         }
-        case r::kSst:
-            writeSstOnce();
-            continue;
-        case r::kExtSst:
-            continue;
+        case r::kSst: writeSstOnce(); continue;
+        case r::kExtSst: continue;
         case r::kEof:
             writeSstOnce();  // a file without one gets it before the end
             break;
-        default:
-            break;
+        default: break;
         }
         writeRaw(w, g.id, g.data);
         if (qsizetype(i) == lastFormat)
@@ -198,7 +197,7 @@ Result<QByteArray> writeWorkbookStream(const WorkbookData& book) {
             writeNewXfs();
     }
     if (sheetPosFields.size() != book.sheets.size())
-        return Error{u"工作簿结构无效：工作表记录数与工作表数不一致"_s};
+        return Error {u"工作簿结构无效：工作表记录数与工作表数不一致"_s};
 
     for (size_t i = 0; i < book.sheets.size(); ++i) {
         const SheetData& sh = book.sheets[i];
@@ -209,11 +208,12 @@ Result<QByteArray> writeWorkbookStream(const WorkbookData& book) {
             writeUnchangedSheet(w, sh);
     }
     if (w.pos() > qsizetype(0x7FFFFFFF))
-        return Error{u"工作簿过大，无法保存为.xls文件"_s};
+        return Error {u"工作簿过大，无法保存为.xls文件"_s};
     return std::move(w.bytes());
 }
 
-QByteArray newWorkbookStream(const QString& sheetName) {
+QByteArray newWorkbookStream(const QString& sheetName)
+{
     biff::RecordWriter w;
     out::bof(w, r::kDtGlobals);
     out::interfaceHdr(w);

@@ -74,8 +74,7 @@ QLineEdit* box(QWidget* parent, const QString& name, const QString& accessibleNa
     return edit;
 }
 
-Grid* grid(QWidget* parent, const QString& name, const QString& accessibleName, QRect where,
-           data::DataControl* control)
+Grid* grid(QWidget* parent, const QString& name, const QString& accessibleName, QRect where, data::DataControl* control)
 {
     auto* g = place<Grid>(parent, name, where);
     g->setFont(ui::songti(11.25));
@@ -134,7 +133,8 @@ void Form1::buildWindow()
     setCentralWidget(client);
 
     // Created bottom first: a later sibling covers an earlier one.
-    Label29 = namedLabel(client, u"Label29"_s, u"青禾文库V1.0"_s, twips(1080, 4800, 7095, 975), ui::songti(35.25, true));
+    Label29 = namedLabel(client, u"Label29"_s, u"青禾文库V1.0"_s, twips(1080, 4800, 7095, 975),
+                         ui::songti(35.25, true));
     Label29->setStyleSheet(kRedText);
     Image1 = place<QLabel>(client, u"Image1"_s, twips(120, 120, 11520, 5400));
     Image1->setScaledContents(true);
@@ -189,8 +189,8 @@ void Form1::buildBookPage()
     Command12->setStyleSheet(kLightRedButton);
     Command14->setStyleSheet(kLightRedButton);
 
-    chainTabOrder({MSHFlexGrid1, Text1[0], Text1[1], Text1[2], Text1[3],
-                   Command1, Command2, Command5, Command7, Command12, Command14});
+    chainTabOrder({MSHFlexGrid1, Text1[0], Text1[1], Text1[2], Text1[3], Command1, Command2, Command5, Command7,
+                   Command12, Command14});
     Frame2->hide();
 }
 
@@ -216,7 +216,8 @@ void Form1::buildReaderPage()
     };
     for (const Row& r : rows) {
         caption(Frame10, QString::fromUtf16(r.label), twips(120, r.top + 45, 840, 315), text);
-        *r.box = box(Frame10, QString::fromUtf16(r.name), QString::fromUtf16(r.label), twips(960, r.top, 1815, 405), text);
+        *r.box = box(Frame10, QString::fromUtf16(r.name), QString::fromUtf16(r.label), twips(960, r.top, 1815, 405),
+                     text);
     }
     caption(Frame10, u"住  址"_s, twips(120, 2205, 840, 315), text);
     Text8 = place<QPlainTextEdit>(Frame10, u"Text8"_s, twips(960, 2160, 1815, 3045));
@@ -234,8 +235,8 @@ void Form1::buildReaderPage()
 
     MSHFlexGrid3 = grid(Frame9, u"MSHFlexGrid3"_s, u"借阅人员"_s, twips(3120, 240, 8295, 5130), Adodc3);
 
-    chainTabOrder({Text5, Text4, Text6, Text7, Text8, Command3, Command4, Command6, Command13, Command20,
-                   MSHFlexGrid3});
+    chainTabOrder(
+        {Text5, Text4, Text6, Text7, Text8, Command3, Command4, Command6, Command13, Command20, MSHFlexGrid3});
     Frame9->hide();
 }
 
@@ -268,13 +269,15 @@ void Form1::buildLendingPage()
         QLabel** label;
     };
     const Pair pairs[] = {
-        {u"条形码：", u"Label11", &Label11}, {u"书  名：", u"Label9", &Label9}, {u"金  额：", u"Label13", &Label13},
-        {u"出借日期：", u"Label15", &Label15}, {u"入库日期：", u"Label17", &Label17},
+        {u"条形码：", u"Label11", &Label11},   {u"书  名：", u"Label9", &Label9},
+        {u"金  额：", u"Label13", &Label13},   {u"出借日期：", u"Label15", &Label15},
+        {u"入库日期：", u"Label17", &Label17},
     };
     for (int i = 0; i < 5; ++i) {
         const int top = 300 + i * 480;
         caption(Frame6, QString::fromUtf16(pairs[i].caption), twips(120, top, 1260, 330), text);
-        *pairs[i].label = namedLabel(Frame6, QString::fromUtf16(pairs[i].name), QString(), twips(1380, top, 1800, 330), text);
+        *pairs[i].label = namedLabel(Frame6, QString::fromUtf16(pairs[i].name), QString(), twips(1380, top, 1800, 330),
+                                     text);
     }
 
     Frame7 = frame(Frame4, u"Frame7"_s, QString(), twips(120, 3840, 3255, 1575));
@@ -346,9 +349,11 @@ void Form1::buildPanels()
 
     // The pickers keep their corner; a month calendar needs more room than
     // the form gave it to be readable.
-    Calendar1 = place<QCalendarWidget>(client, u"Calendar1"_s, QRect(QPoint(ui::px(1320), ui::px(2280)), QSize(250, 170)));
-    Calendar2 = place<QCalendarWidget>(client, u"Calendar2"_s, QRect(QPoint(ui::px(1320), ui::px(2640)), QSize(250, 170)));
-    for (auto [calendar, name] : {std::pair{Calendar1, u"起始日期"_s}, std::pair{Calendar2, u"终止日期"_s}}) {
+    Calendar1 = place<QCalendarWidget>(client, u"Calendar1"_s,
+                                       QRect(QPoint(ui::px(1320), ui::px(2280)), QSize(250, 170)));
+    Calendar2 = place<QCalendarWidget>(client, u"Calendar2"_s,
+                                       QRect(QPoint(ui::px(1320), ui::px(2640)), QSize(250, 170)));
+    for (auto [calendar, name] : {std::pair {Calendar1, u"起始日期"_s}, std::pair {Calendar2, u"终止日期"_s}}) {
         calendar->setAccessibleName(name);
         calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         calendar->setLocale(QLocale(QLocale::Chinese, QLocale::China));
@@ -358,9 +363,10 @@ void Form1::buildPanels()
 
     Frame18 = frame(client, u"Frame18"_s, u"特别说明："_s, twips(1680, 1440, 7935, 1695));
     Frame18->setFont(ui::songti(12, true));
-    Label38 = namedLabel(Frame18, u"Label38"_s,
-                         u"    批量导入说明：导入文件位于EXE文件的所在文件夹下的“书籍批量录入.xls”，其中“第5列”的“数量”指同一条形码书的本数，不填表示1本。"_s,
-                         twips(360, 360, 7455, 1095), ui::songti(15));
+    Label38 = namedLabel(
+        Frame18, u"Label38"_s,
+        u"    批量导入说明：导入文件位于EXE文件的所在文件夹下的“书籍批量录入.xls”，其中“第5列”的“数量”指同一条形码书的本数，不填表示1本。"_s,
+        twips(360, 360, 7455, 1095), ui::songti(15));
     Label38->setWordWrap(true);
     Label38->setStyleSheet(kRedText);
     Command19 = button(Frame18, u"Command19"_s, u"确定"_s, twips(6960, 1200, 735, 375), ui::songti(10.5));
@@ -405,7 +411,7 @@ void Form1::connectHandlers()
     for (QLineEdit* edit : Text1) {
         edit->installEventFilter(this);
     }
-    for (QWidget* edit : std::initializer_list<QWidget*>{Text3, Text9, Text10, Text4, Text5, Text6, Text7, Text8}) {
+    for (QWidget* edit : std::initializer_list<QWidget*> {Text3, Text9, Text10, Text4, Text5, Text6, Text7, Text8}) {
         edit->installEventFilter(this);
     }
 

@@ -50,7 +50,7 @@ public:
     // The highlight of a picked row: every cell of the current row in
     // blue-green (red 0, green 128, blue 192); the current column is 0 after.
     void highlightCurrentRow();
-    static inline const QColor kHighlight{0, 128, 192};
+    static inline const QColor kHighlight {0, 128, 192};
     QColor cellBackColor(int row, int column) const;
 
 signals:

@@ -15,7 +15,7 @@ constexpr int kNotch = 120;
 
 class WheelFilter : public QObject {
 public:
-    explicit WheelFilter(Grid* grid) : grid_(grid) {}
+    explicit WheelFilter(Grid* grid) : grid_(grid) { }
 
     // 滚轮消息处理: a single notch with no button or modifier held becomes
     // one keystroke, queued for the focused grid as a scanner's keys are.
@@ -25,8 +25,7 @@ public:
             return QObject::eventFilter(watched, event);
         }
         const auto* wheel = static_cast<QWheelEvent*>(event);
-        if (wheel->modifiers() == Qt::NoModifier && wheel->buttons() == Qt::NoButton
-            && wheel->angleDelta().x() == 0) {
+        if (wheel->modifiers() == Qt::NoModifier && wheel->buttons() == Qt::NoButton && wheel->angleDelta().x() == 0) {
             const int distance = wheel->angleDelta().y();
             if (distance == kNotch || distance == -kNotch) {
                 const Qt::Key key = distance > 0 ? Qt::Key_PageUp : Qt::Key_PageDown;

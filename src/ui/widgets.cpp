@@ -61,8 +61,8 @@ QPixmap drawStartPicture(QSize size)
     p.fillRect(picture.rect(), wall);
 
     // Two shelves of books in blues and greens.
-    const QColor colours[] = {{88, 150, 196}, {110, 180, 150}, {70, 130, 170}, {140, 198, 170},
-                              {96, 166, 206}, {60, 140, 120}, {150, 190, 220}, {120, 170, 110}};
+    const QColor colours[] = {{88, 150, 196}, {110, 180, 150}, {70, 130, 170},  {140, 198, 170},
+                              {96, 166, 206}, {60, 140, 120},  {150, 190, 220}, {120, 170, 110}};
     const qreal shelfTops[] = {h * 0.16, h * 0.52};
     int n = 0;
     for (qreal top : shelfTops) {

@@ -10,7 +10,10 @@
 
 namespace ui {
 
-constexpr int px(int twips) { return twips / 15; }
+constexpr int px(int twips)
+{
+    return twips / 15;
+}
 inline QRect twips(int left, int top, int width, int height)
 {
     return QRect(px(left), px(top), px(width), px(height));
@@ -21,8 +24,7 @@ QFont songti(double points, bool bold = false);
 QFont heiti(double points, bool bold = false);
 
 // Creates a child widget with its object name and place.
-template <typename W, typename... Args>
-W* place(QWidget* parent, const QString& name, QRect where, Args&&... args)
+template <typename W, typename... Args> W* place(QWidget* parent, const QString& name, QRect where, Args&&... args)
 {
     auto* widget = new W(std::forward<Args>(args)..., parent);
     widget->setObjectName(name);

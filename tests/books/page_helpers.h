@@ -5,8 +5,8 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
-#include <QInputMethodEvent>
 #include <QColor>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>

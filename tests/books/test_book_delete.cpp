@@ -76,9 +76,9 @@ void TestBookDelete::deleteRenumbersLaterCopies_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("picked");  // grid row clicked first; 0: none, the page's row 1
     QTest::addColumn<QString>("deleted");
-    QTest::addColumn<int>("row");     // current row afterwards
-    QTest::addColumn<QString>("shown"); // barcode of the copy in that row, copied into the box
-    QTest::addColumn<int>("topRow");  // 0: the list fits, nothing to scroll
+    QTest::addColumn<int>("row");        // current row afterwards
+    QTest::addColumn<QString>("shown");  // barcode of the copy in that row, copied into the box
+    QTest::addColumn<int>("topRow");     // 0: the list fits, nothing to scroll
     QTest::newRow("newest, no pick") << 5 << 0 << u"B005"_s << 1 << u"B004"_s << 0;
     QTest::newRow("newest, picked") << 5 << 1 << u"B005"_s << 1 << u"B004"_s << 0;
     QTest::newRow("second newest") << 5 << 2 << u"B004"_s << 1 << u"B005"_s << 0;
@@ -97,7 +97,8 @@ void TestBookDelete::deleteRenumbersLaterCopies()
     QFETCH(QString, shown);
     QFETCH(int, topRow);
     seedCopies(count);
-    seed().loan(u"A0001"_s, deleted, QDate(2015, 7, 1), {}, seed().column(u"SELECT ID FROM 图书目录 WHERE 条形码 = ?"_s, {deleted})[0].toLongLong());
+    seed().loan(u"A0001"_s, deleted, QDate(2015, 7, 1), {},
+                seed().column(u"SELECT ID FROM 图书目录 WHERE 条形码 = ?"_s, {deleted})[0].toLongLong());
     form().tushuluru->trigger();
     Grid* grid = form().MSHFlexGrid1;
     if (picked > 0) {
@@ -106,8 +107,8 @@ void TestBookDelete::deleteRenumbersLaterCopies()
     QTest::mouseClick(form().Command5, Qt::LeftButton);
 
     QCOMPARE(desktop().messages, QStringList());  // no question, no refusal
-    QCOMPARE(desktop().pauses, QList<int>{0});
-    QCOMPARE(seed().column(u"SELECT count(*) FROM 图书目录 WHERE 条形码 = ?"_s, {deleted}), QStringList{u"0"_s});
+    QCOMPARE(desktop().pauses, QList<int> {0});
+    QCOMPARE(seed().column(u"SELECT count(*) FROM 图书目录 WHERE 条形码 = ?"_s, {deleted}), QStringList {u"0"_s});
     // The numbering stays 1 to N - 1 in order of entry.
     QCOMPARE(numbersByEntry(), sequence(1, count - 1));
     QCOMPARE(grid->Rows(), count);
@@ -116,7 +117,7 @@ void TestBookDelete::deleteRenumbersLaterCopies()
     }
     QCOMPARE(grid->Row(), row);
     QCOMPARE(grid->TextMatrix(row, 1), shown);
-    QCOMPARE(highlightedRows(grid), QList<int>{row});
+    QCOMPARE(highlightedRows(grid), QList<int> {row});
     if (topRow > 0) {
         QCOMPARE(grid->TopRow(), topRow);
     }
@@ -144,7 +145,7 @@ void TestBookDelete::deleteLastCopyLeavesEmptyGrid()
 
     // A second click finds nothing to delete and says so.
     QTest::mouseClick(form().Command5, Qt::LeftButton);
-    QCOMPARE(desktop().messages, QStringList{u"图书目录中没有书籍，无法删除！"_s});
+    QCOMPARE(desktop().messages, QStringList {u"图书目录中没有书籍，无法删除！"_s});
 }
 
 void TestBookDelete::deleteOnEmptyCatalogueIsRefused()
@@ -152,7 +153,7 @@ void TestBookDelete::deleteOnEmptyCatalogueIsRefused()
     seed().loan(u"A0001"_s, u"B1"_s, QDate(2015, 7, 1), {}, 1);
     form().tushuluru->trigger();
     QTest::mouseClick(form().Command5, Qt::LeftButton);
-    QCOMPARE(desktop().messages, QStringList{u"图书目录中没有书籍，无法删除！"_s});
+    QCOMPARE(desktop().messages, QStringList {u"图书目录中没有书籍，无法删除！"_s});
     QCOMPARE(desktop().pauses, QList<int>());
     QCOMPARE(seed().count(u"借阅记录"_s), qint64(1));
 }
@@ -170,7 +171,7 @@ void TestBookDelete::failedDeleteLeavesNumberingWhole()
     QCOMPARE(desktop().messages.size(), 1);
     QVERIFY(desktop().messages[0].startsWith(u"操作没有完成"_s));
     QCOMPARE(numbersByEntry(), sequence(1, 5));
-    QCOMPARE(seed().column(u"SELECT 条形码 FROM 图书目录 WHERE 序号 = 1"_s), QStringList{u"B001"_s});
+    QCOMPARE(seed().column(u"SELECT 条形码 FROM 图书目录 WHERE 序号 = 1"_s), QStringList {u"B001"_s});
     QCOMPARE(form().MSHFlexGrid1->Rows(), 6);
 
     // Once the fault is gone the same click works.
@@ -207,12 +208,12 @@ void TestBookDelete::clear()
     desktop().answers = {answer};
     QTest::mouseClick(form().Command7, Qt::LeftButton);
 
-    QCOMPARE(desktop().questions, QStringList{kClearQuestion});
-    QCOMPARE(desktop().messages, QStringList{kClearQuestion});
+    QCOMPARE(desktop().questions, QStringList {kClearQuestion});
+    QCOMPARE(desktop().messages, QStringList {kClearQuestion});
     QCOMPARE(seed().count(u"图书目录"_s), qint64(cleared || !withCopies ? 0 : 3));
     QCOMPARE(seed().count(u"借阅记录"_s), qint64(cleared ? 0 : 2));
     QCOMPARE(seed().count(u"用户数据"_s), qint64(1));
-    QCOMPARE(desktop().pauses, cleared ? QList<int>{0} : QList<int>());
+    QCOMPARE(desktop().pauses, cleared ? QList<int> {0} : QList<int>());
     QCOMPARE(form().MSHFlexGrid1->Rows(), withCopies && !cleared ? 4 : 1);
     QCOMPARE(form().Text1[0]->text(), u"typed"_s);
 }

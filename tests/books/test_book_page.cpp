@@ -17,8 +17,7 @@ using testing::rowText;
 
 namespace {
 
-const QString kBarcodeIsCard =
-    u"5位编号为阅览证的专有编号，书籍条形码不可能也不可以为5位，以免阅览证和条形浑淆。"_s;
+const QString kBarcodeIsCard = u"5位编号为阅览证的专有编号，书籍条形码不可能也不可以为5位，以免阅览证和条形浑淆。"_s;
 const QString kFillEveryBox = u"请把各数据填写完整！"_s;
 const QString kRestart = u"此提示窗口为设计人设定的正常的无错提示：本程序在此时必需要重启方可！按确定将自动退出"_s;
 const QString kFound = u"找到相同条形码的书藉！"_s;
@@ -92,8 +91,7 @@ void TestBookPage::seedCopies(int count)
     }
 }
 
-void TestBookPage::typeCopy(const QString& barcode, const QString& title, const QString& amount,
-                            const QString& owner)
+void TestBookPage::typeCopy(const QString& barcode, const QString& title, const QString& amount, const QString& owner)
 {
     fill(form().Text1[0], barcode);
     fill(form().Text1[1], title);
@@ -115,18 +113,18 @@ void TestBookPage::addPutsNewCopyOnTop()
     QCOMPARE(rowText(grid, 2), u"2|B002|《书2》|12.00|图书室|2015-6-2"_s);
     QCOMPARE(grid->Row(), 1);
     QCOMPARE(grid->TopRow(), 1);
-    QCOMPARE(highlightedRows(grid), QList<int>{1});
+    QCOMPARE(highlightedRows(grid), QList<int> {1});
     // The owner stays for the next copy; the focus waits for its barcode.
     QCOMPARE(form().Text1[0]->text(), QString());
     QCOMPARE(form().Text1[1]->text(), QString());
     QCOMPARE(form().Text1[2]->text(), QString());
     QCOMPARE(form().Text1[3]->text(), u"二年级"_s);
     QCOMPARE(QApplication::focusWidget(), form().Text1[0]);
-    QCOMPARE(desktop().pauses, QList<int>{0});
+    QCOMPARE(desktop().pauses, QList<int> {0});
     QCOMPARE(desktop().endings, 0);
-    QCOMPARE(seed().column(u"SELECT 录入日期 FROM 图书目录 WHERE 序号 = 3"_s), QStringList{today()});
+    QCOMPARE(seed().column(u"SELECT 录入日期 FROM 图书目录 WHERE 序号 = 3"_s), QStringList {today()});
     QCOMPARE(seed().column(u"SELECT count(*) FROM 图书目录 WHERE 出借时间 IS NULL AND 阅览证 IS NULL"_s),
-             QStringList{u"3"_s});
+             QStringList {u"3"_s});
 }
 
 void TestBookPage::barcodeLengthRule_data()
@@ -158,11 +156,11 @@ void TestBookPage::barcodeLengthRule()
         QCOMPARE(desktop().messages, QStringList());
         QCOMPARE(barcodes, modify ? QStringList({u"B001"_s, barcode}) : QStringList({u"B001"_s, u"B002"_s, barcode}));
     } else {
-        QCOMPARE(desktop().messages, QStringList{kBarcodeIsCard});
+        QCOMPARE(desktop().messages, QStringList {kBarcodeIsCard});
         QCOMPARE(barcodes, QStringList({u"B001"_s, u"B002"_s}));
         QCOMPARE(form().Text1[0]->text(), barcode);
         QCOMPARE(form().Text1[1]->text(), u"书"_s);
-        QCOMPARE(highlightedRows(form().MSHFlexGrid1), QList<int>{1});
+        QCOMPARE(highlightedRows(form().MSHFlexGrid1), QList<int> {1});
         QCOMPARE(desktop().pauses, QList<int>());
     }
 }
@@ -171,12 +169,12 @@ void TestBookPage::addRefusesEmptyBox_data()
 {
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("no barcode") << QStringList{u""_s, u"书"_s, u"1"_s, u"图书室"_s} << false;
-    QTest::newRow("no title") << QStringList{u"B9"_s, u""_s, u"1"_s, u"图书室"_s} << false;
-    QTest::newRow("no amount") << QStringList{u"B9"_s, u"书"_s, u""_s, u"图书室"_s} << false;
-    QTest::newRow("no owner") << QStringList{u"B9"_s, u"书"_s, u"1"_s, u""_s} << false;
-    QTest::newRow("all empty") << QStringList{u""_s, u""_s, u""_s, u""_s} << false;
-    QTest::newRow("blanks count") << QStringList{u" "_s, u"  "_s, u" "_s, u" "_s} << true;
+    QTest::newRow("no barcode") << QStringList {u""_s, u"书"_s, u"1"_s, u"图书室"_s} << false;
+    QTest::newRow("no title") << QStringList {u"B9"_s, u""_s, u"1"_s, u"图书室"_s} << false;
+    QTest::newRow("no amount") << QStringList {u"B9"_s, u"书"_s, u""_s, u"图书室"_s} << false;
+    QTest::newRow("no owner") << QStringList {u"B9"_s, u"书"_s, u"1"_s, u""_s} << false;
+    QTest::newRow("all empty") << QStringList {u""_s, u""_s, u""_s, u""_s} << false;
+    QTest::newRow("blanks count") << QStringList {u" "_s, u"  "_s, u" "_s, u" "_s} << true;
 }
 
 void TestBookPage::addRefusesEmptyBox()
@@ -190,10 +188,11 @@ void TestBookPage::addRefusesEmptyBox()
 
     if (accepted) {
         QCOMPARE(desktop().messages, QStringList());
-        QCOMPARE(seed().column(u"SELECT 条形码 || '|' || 书名 || '|' || 金额 || '|' || 所有者 FROM 图书目录 WHERE 序号 = 2"_s),
-                 QStringList{u" |《  》| | "_s});
+        QCOMPARE(seed().column(
+                     u"SELECT 条形码 || '|' || 书名 || '|' || 金额 || '|' || 所有者 FROM 图书目录 WHERE 序号 = 2"_s),
+                 QStringList {u" |《  》| | "_s});
     } else {
-        QCOMPARE(desktop().messages, QStringList{kFillEveryBox});
+        QCOMPARE(desktop().messages, QStringList {kFillEveryBox});
         QCOMPARE(seed().count(u"图书目录"_s), 1);
         for (int i = 0; i < 4; ++i) {
             QCOMPARE(form().Text1[i]->text(), boxes[i]);
@@ -221,7 +220,7 @@ void TestBookPage::titleBrackets()
     openPage();
     typeCopy(u"T-1"_s, typed, u"10"_s, u"图书室"_s);
     QTest::mouseClick(form().Command1, Qt::LeftButton);
-    QCOMPARE(seed().column(u"SELECT 书名 FROM 图书目录 WHERE 序号 = 2"_s), QStringList{stored});
+    QCOMPARE(seed().column(u"SELECT 书名 FROM 图书目录 WHERE 序号 = 2"_s), QStringList {stored});
     QCOMPARE(form().MSHFlexGrid1->TextMatrix(1, 2), stored);
 
     // Back into the boxes through a pick, and through the lookup.
@@ -234,7 +233,8 @@ void TestBookPage::titleBrackets()
 
     // Modify stores the box's text in one pair of brackets again.
     QTest::mouseClick(form().Command2, Qt::LeftButton);
-    QCOMPARE(seed().column(u"SELECT 书名 FROM 图书目录 WHERE 序号 = 2"_s), QStringList{u"《"_s + copiedBack + u"》"_s});
+    QCOMPARE(seed().column(u"SELECT 书名 FROM 图书目录 WHERE 序号 = 2"_s),
+             QStringList {u"《"_s + copiedBack + u"》"_s});
 }
 
 void TestBookPage::firstCopyEndsTheProgram()
@@ -244,10 +244,10 @@ void TestBookPage::firstCopyEndsTheProgram()
     typeCopy(u"A-0001"_s, u"第一本书"_s, u"1"_s, u"图书室"_s);
     QTest::mouseClick(form().Command1, Qt::LeftButton);
 
-    QCOMPARE(desktop().messages, QStringList{kRestart});
+    QCOMPARE(desktop().messages, QStringList {kRestart});
     QCOMPARE(desktop().endings, 1);
     // The copy is written and shown before the program ends.
-    QCOMPARE(seed().column(u"SELECT 序号 || 条形码 FROM 图书目录"_s), QStringList{u"1A-0001"_s});
+    QCOMPARE(seed().column(u"SELECT 序号 || 条形码 FROM 图书目录"_s), QStringList {u"1A-0001"_s});
     QCOMPARE(rowText(form().MSHFlexGrid1, 1).section(u'|', 0, 2), u"1|A-0001|《第一本书》"_s);
 
     // The second copy ends nothing.
@@ -264,12 +264,12 @@ void TestBookPage::sameBarcodeMakesSecondCopy()
     openPage();
     fill(form().Text1[0], u"B002"_s);
     fx_->pressEnter(form().Text1[0]);
-    QCOMPARE(desktop().messages, QStringList{kFound});
+    QCOMPARE(desktop().messages, QStringList {kFound});
     // The lookup only informs: 新增 adds a second copy with the boxes it filled.
     QTest::mouseClick(form().Command1, Qt::LeftButton);
     QCOMPARE(seed().column(u"SELECT 序号 FROM 图书目录 WHERE 条形码 = 'B002' ORDER BY ID"_s),
              QStringList({u"2"_s, u"4"_s}));
-    QCOMPARE(seed().column(u"SELECT count(DISTINCT ID) FROM 图书目录 WHERE 条形码 = 'B002'"_s), QStringList{u"2"_s});
+    QCOMPARE(seed().column(u"SELECT count(DISTINCT ID) FROM 图书目录 WHERE 条形码 = 'B002'"_s), QStringList {u"2"_s});
 }
 
 void TestBookPage::modifyOverwritesPickedCopy()
@@ -288,14 +288,14 @@ void TestBookPage::modifyOverwritesPickedCopy()
     QCOMPARE(rowText(grid, 1), u"3|B003|《书3》|13.00|图书室|2015-6-3"_s);
     QCOMPARE(rowText(grid, 3), u"1|B001|《书1》|11.00|图书室|2015-6-1"_s);
     QCOMPARE(grid->Row(), 2);
-    QCOMPARE(highlightedRows(grid), QList<int>{2});
+    QCOMPARE(highlightedRows(grid), QList<int> {2});
     QCOMPARE(form().Text1[0]->text(), u"B002-X"_s);
     QCOMPARE(form().Text1[3]->text(), u"三年级"_s);
-    QCOMPARE(desktop().pauses, QList<int>{0});
-    QCOMPARE(seed().column(u"SELECT 录入日期 FROM 图书目录 WHERE 序号 = 2"_s), QStringList{today()});
+    QCOMPARE(desktop().pauses, QList<int> {0});
+    QCOMPARE(seed().column(u"SELECT 录入日期 FROM 图书目录 WHERE 序号 = 2"_s), QStringList {today()});
     // Same copy (same ID), same number; its loan history is untouched.
-    QCOMPARE(seed().column(u"SELECT ID FROM 图书目录 WHERE 条形码 = 'B002-X'"_s), QStringList{u"2"_s});
-    QCOMPARE(seed().column(u"SELECT 条形码 FROM 借阅记录"_s), QStringList{u"B002"_s});
+    QCOMPARE(seed().column(u"SELECT ID FROM 图书目录 WHERE 条形码 = 'B002-X'"_s), QStringList {u"2"_s});
+    QCOMPARE(seed().column(u"SELECT 条形码 FROM 借阅记录"_s), QStringList {u"B002"_s});
 }
 
 void TestBookPage::modifyWithoutPickChangesNewest()
@@ -305,9 +305,10 @@ void TestBookPage::modifyWithoutPickChangesNewest()
     typeCopy(u"NEW-01"_s, u"改"_s, u""_s, u""_s);  // modify does not test for empty boxes
     QTest::mouseClick(form().Command2, Qt::LeftButton);
     QCOMPARE(desktop().messages, QStringList());
-    QCOMPARE(seed().column(u"SELECT 条形码 || '/' || 书名 || '/' || 金额 || '/' || 所有者 FROM 图书目录 ORDER BY 序号"_s),
-             QStringList({u"B001/《书1》/11.00/图书室"_s, u"NEW-01/《改》//"_s}));
-    QCOMPARE(highlightedRows(form().MSHFlexGrid1), QList<int>{1});
+    QCOMPARE(
+        seed().column(u"SELECT 条形码 || '/' || 书名 || '/' || 金额 || '/' || 所有者 FROM 图书目录 ORDER BY 序号"_s),
+        QStringList({u"B001/《书1》/11.00/图书室"_s, u"NEW-01/《改》//"_s}));
+    QCOMPARE(highlightedRows(form().MSHFlexGrid1), QList<int> {1});
 }
 
 void TestBookPage::modifyOnEmptyCatalogueIsRefused()
@@ -315,7 +316,7 @@ void TestBookPage::modifyOnEmptyCatalogueIsRefused()
     openPage();
     typeCopy(u"X-1"_s, u"书"_s, u"1"_s, u"图书室"_s);
     QTest::mouseClick(form().Command2, Qt::LeftButton);
-    QCOMPARE(desktop().messages, QStringList{u"图书目录中没有书籍，无法修改！"_s});
+    QCOMPARE(desktop().messages, QStringList {u"图书目录中没有书籍，无法修改！"_s});
     QCOMPARE(seed().count(u"图书目录"_s), 0);
     QCOMPARE(form().Text1[0]->text(), u"X-1"_s);
     QCOMPARE(desktop().pauses, QList<int>());
@@ -327,10 +328,10 @@ void TestBookPage::pickCopiesRowIntoBoxes()
     fx_->db().exec(u"UPDATE 图书目录 SET 金额 = NULL, 所有者 = NULL WHERE 序号 = 1"_s);
     openPage();
     Grid* grid = form().MSHFlexGrid1;
-    QCOMPARE(highlightedRows(grid), QList<int>{1});
+    QCOMPARE(highlightedRows(grid), QList<int> {1});
     clickRow(grid, 3);
     QCOMPARE(grid->Row(), 3);
-    QCOMPARE(highlightedRows(grid), QList<int>{3});
+    QCOMPARE(highlightedRows(grid), QList<int> {3});
     QCOMPARE(form().Text1[0]->text(), u"B001"_s);
     QCOMPARE(form().Text1[1]->text(), u"书1"_s);
     QCOMPARE(form().Text1[2]->text(), QString());  // Null shows as empty
@@ -341,7 +342,7 @@ void TestBookPage::pickCopiesRowIntoBoxes()
     fx_->db().exec(u"UPDATE 图书目录 SET 书名 = '《别处改的》' WHERE 序号 = 2"_s);
     clickRow(grid, 2);
     QCOMPARE(form().Text1[1]->text(), u"别处改的"_s);
-    QCOMPARE(highlightedRows(grid), QList<int>{2});
+    QCOMPARE(highlightedRows(grid), QList<int> {2});
 }
 
 void TestBookPage::lookupShowsFirstCopy()
@@ -355,7 +356,7 @@ void TestBookPage::lookupShowsFirstCopy()
     fx_->pressEnter(form().Text1[0]);
 
     QCOMPARE(returns.count(), 0);  // the key was swallowed
-    QCOMPARE(desktop().messages, QStringList{kFound});
+    QCOMPARE(desktop().messages, QStringList {kFound});
     // The first copy entered carries 序号 2: it stands in row 5 - 2 + 1 = 4.
     QCOMPARE(form().Text1[0]->text(), u"B002"_s);
     QCOMPARE(form().Text1[1]->text(), u"书2"_s);
@@ -364,7 +365,7 @@ void TestBookPage::lookupShowsFirstCopy()
     Grid* grid = form().MSHFlexGrid1;
     QCOMPARE(grid->Row(), 4);
     QCOMPARE(grid->TextMatrix(4, 0), u"2"_s);
-    QCOMPARE(highlightedRows(grid), QList<int>{4});
+    QCOMPARE(highlightedRows(grid), QList<int> {4});
     QCOMPARE(desktop().pauses, QList<int>());  // nothing written
 }
 
@@ -385,7 +386,7 @@ void TestBookPage::lookupOfFreeBarcodeShowsNothing()
     seed().book(3, u"12345"_s, u"《五位》"_s);
     fill(form().Text1[0], u"12345"_s);
     fx_->pressEnter(form().Text1[0]);
-    QCOMPARE(desktop().messages, QStringList{kFound});
+    QCOMPARE(desktop().messages, QStringList {kFound});
     QCOMPARE(form().Text1[1]->text(), u"五位"_s);
     QCOMPARE(form().MSHFlexGrid1->Row(), 1);
 }
@@ -407,7 +408,7 @@ void TestBookPage::enterOnlyActsInBarcodeBox()
     // The keypad's Enter looks up as well.
     fill(form().Text1[0], u"B001"_s);
     QTest::keyClick(form().Text1[0], Qt::Key_Enter, Qt::KeypadModifier);
-    QCOMPARE(desktop().messages, QStringList{kFound});
+    QCOMPARE(desktop().messages, QStringList {kFound});
 }
 
 void TestBookPage::typedTextIsData_data()
@@ -432,13 +433,13 @@ void TestBookPage::typedTextIsData()
     typeCopy(barcode, title, u"1"_s, u"图书室"_s);
     QTest::mouseClick(form().Command1, Qt::LeftButton);
     QCOMPARE(desktop().messages, QStringList());
-    QCOMPARE(seed().column(u"SELECT 条形码 FROM 图书目录 WHERE 序号 = 2"_s), QStringList{barcode});
-    QCOMPARE(seed().column(u"SELECT 书名 FROM 图书目录 WHERE 序号 = 2"_s), QStringList{u"《"_s + title + u"》"_s});
+    QCOMPARE(seed().column(u"SELECT 条形码 FROM 图书目录 WHERE 序号 = 2"_s), QStringList {barcode});
+    QCOMPARE(seed().column(u"SELECT 书名 FROM 图书目录 WHERE 序号 = 2"_s), QStringList {u"《"_s + title + u"》"_s});
 
     // The lookup finds exactly this barcode, never the look-alike.
     fill(form().Text1[0], barcode);
     fx_->pressEnter(form().Text1[0]);
-    QCOMPARE(desktop().messages, QStringList{kFound});
+    QCOMPARE(desktop().messages, QStringList {kFound});
     QCOMPARE(form().Text1[1]->text(), title);
     QCOMPARE(form().MSHFlexGrid1->Row(), 1);
 

@@ -89,8 +89,9 @@ void TestCatalogue::addNumbersByCount()
     QCOMPARE(second.序号, qint64(2));
     QCOMPARE(second.count, qint64(2));
     QVERIFY(second.id > first.id);
-    QCOMPARE(seed().column(u"SELECT 条形码 || 书名 || 金额 || 所有者 || 录入日期 FROM 图书目录 WHERE ID = ?"_s, {second.id}),
-             QStringList{u"X1《二》2020-02-29"_s});
+    QCOMPARE(
+        seed().column(u"SELECT 条形码 || 书名 || 金额 || 所有者 || 录入日期 FROM 图书目录 WHERE ID = ?"_s, {second.id}),
+        QStringList {u"X1《二》2020-02-29"_s});
 }
 
 void TestCatalogue::deleteRenumbers_data()
@@ -114,8 +115,10 @@ void TestCatalogue::deleteRenumbers()
     QVERIFY(deleted.found);
     QCOMPARE(deleted.remaining, qint64(count - 1));
     QCOMPARE(seed().column(u"SELECT 条形码 FROM 图书目录 ORDER BY 序号"_s).join(u' '), left);
-    QCOMPARE(seed().column(u"SELECT count(DISTINCT 序号) || '/' || ifnull(min(序号), 0) || '/' || ifnull(max(序号), 0) FROM 图书目录"_s),
-             QStringList{u"%1/%2/%1"_s.arg(count - 1).arg(count > 1 ? 1 : 0)});
+    QCOMPARE(
+        seed().column(
+            u"SELECT count(DISTINCT 序号) || '/' || ifnull(min(序号), 0) || '/' || ifnull(max(序号), 0) FROM 图书目录"_s),
+        QStringList {u"%1/%2/%1"_s.arg(count - 1).arg(count > 1 ? 1 : 0)});
 }
 
 void TestCatalogue::deleteOfMissingNumberChangesNothing()
@@ -143,8 +146,10 @@ void TestCatalogue::modifyKeepsNumberAndSetsDate()
     seedCopies(3);
     QVERIFY(books::modifyCopy(db(), 2, {u"N"_s, u"新"_s, u"9"_s, u"班"_s}, QDate(2021, 1, 5)));
     QVERIFY(!books::modifyCopy(db(), 9, {u"N"_s, u"新"_s, u"9"_s, u"班"_s}, QDate(2021, 1, 5)));
-    QCOMPARE(seed().column(u"SELECT ID || 序号 || 条形码 || 书名 || ifnull(金额, '') || ifnull(所有者, '') || 录入日期 FROM 图书目录 ORDER BY ID"_s),
-             QStringList({u"11B1《书1》图书室2015-06-14"_s, u"22N《新》9班2021-01-05"_s, u"33B3《书3》图书室2015-06-14"_s}));
+    QCOMPARE(
+        seed().column(
+            u"SELECT ID || 序号 || 条形码 || 书名 || ifnull(金额, '') || ifnull(所有者, '') || 录入日期 FROM 图书目录 ORDER BY ID"_s),
+        QStringList({u"11B1《书1》图书室2015-06-14"_s, u"22N《新》9班2021-01-05"_s, u"33B3《书3》图书室2015-06-14"_s}));
 }
 
 void TestCatalogue::clearTakesLoansAlong()

@@ -90,29 +90,73 @@ void TestDesk::verifyReadyForNextScan()
 
 void TestDesk::scanOutcomes_data()
 {
-    QTest::addColumn<QString>("before");     // card scanned before, if any
+    QTest::addColumn<QString>("before");  // card scanned before, if any
     QTest::addColumn<QString>("entry");
-    QTest::addColumn<QString>("message");    // empty: none
-    QTest::addColumn<QString>("current");    // 当前阅览证 afterwards
-    QTest::addColumn<QString>("word");       // the status word afterwards
-    QTest::addColumn<QString>("barcode");    // the book panel's barcode afterwards
+    QTest::addColumn<QString>("message");  // empty: none
+    QTest::addColumn<QString>("current");  // 当前阅览证 afterwards
+    QTest::addColumn<QString>("word");     // the status word afterwards
+    QTest::addColumn<QString>("barcode");  // the book panel's barcode afterwards
     QTest::addColumn<int>("openLoans");
 
     const QString allOut =
         u"《三》 已被阅览证号为 B0002(李四) 的读者借走，此次操作为误操作,或为非登记在数据库中的外来书籍！"_s;
     // The panels start with "旧" to show what a scan leaves alone.
-    QTest::newRow("card found") << "" << "A0001" << "" << "A0001" << "旧" << "旧" << 2;
-    QTest::newRow("card replaces current") << "B0002" << "A0001" << "" << "A0001" << "旧" << "旧" << 2;
-    QTest::newRow("unknown card keeps current") << "A0001" << "Z9999" << kNoSuchCard << "A0001" << "旧" << "旧" << 2;
-    QTest::newRow("unknown card, no reader yet") << "" << "Z9999" << kNoSuchCard << "" << "旧" << "旧" << 2;
-    QTest::newRow("five-character barcode is a card") << "A0001" << "12345" << kNoSuchCard << "A0001" << "旧" << "旧" << 2;
-    QTest::newRow("barcode, no reader yet") << "" << "ISBN-1" << kNoReaderYet << "" << "旧" << "旧" << 2;
-    QTest::newRow("empty entry, no reader yet") << "" << "" << kNoReaderYet << "" << "旧" << "旧" << 2;
-    QTest::newRow("unknown barcode") << "A0001" << "NOPE-1" << kNoSuchBook << "A0001" << "旧" << "" << 2;
-    QTest::newRow("empty entry") << "A0001" << "" << kNoSuchBook << "A0001" << "旧" << "" << 2;
-    QTest::newRow("held by the reader: return") << "A0001" << "ISBN-2" << "" << "A0001" << "入库" << "ISBN-2" << 1;
-    QTest::newRow("not held: lend") << "A0001" << "ISBN-1" << "" << "A0001" << "出借" << "ISBN-1" << 3;
-    QTest::newRow("held by another, none on the shelf") << "A0001" << "ISBN-3" << allOut << "A0001" << "未识别" << "" << 2;
+    QTest::newRow("card found") << ""
+                                << "A0001"
+                                << ""
+                                << "A0001"
+                                << "旧"
+                                << "旧" << 2;
+    QTest::newRow("card replaces current") << "B0002"
+                                           << "A0001"
+                                           << ""
+                                           << "A0001"
+                                           << "旧"
+                                           << "旧" << 2;
+    QTest::newRow("unknown card keeps current") << "A0001"
+                                                << "Z9999" << kNoSuchCard << "A0001"
+                                                << "旧"
+                                                << "旧" << 2;
+    QTest::newRow("unknown card, no reader yet") << ""
+                                                 << "Z9999" << kNoSuchCard << ""
+                                                 << "旧"
+                                                 << "旧" << 2;
+    QTest::newRow("five-character barcode is a card") << "A0001"
+                                                      << "12345" << kNoSuchCard << "A0001"
+                                                      << "旧"
+                                                      << "旧" << 2;
+    QTest::newRow("barcode, no reader yet") << ""
+                                            << "ISBN-1" << kNoReaderYet << ""
+                                            << "旧"
+                                            << "旧" << 2;
+    QTest::newRow("empty entry, no reader yet") << ""
+                                                << "" << kNoReaderYet << ""
+                                                << "旧"
+                                                << "旧" << 2;
+    QTest::newRow("unknown barcode") << "A0001"
+                                     << "NOPE-1" << kNoSuchBook << "A0001"
+                                     << "旧"
+                                     << "" << 2;
+    QTest::newRow("empty entry") << "A0001"
+                                 << "" << kNoSuchBook << "A0001"
+                                 << "旧"
+                                 << "" << 2;
+    QTest::newRow("held by the reader: return") << "A0001"
+                                                << "ISBN-2"
+                                                << ""
+                                                << "A0001"
+                                                << "入库"
+                                                << "ISBN-2" << 1;
+    QTest::newRow("not held: lend") << "A0001"
+                                    << "ISBN-1"
+                                    << ""
+                                    << "A0001"
+                                    << "出借"
+                                    << "ISBN-1" << 3;
+    QTest::newRow("held by another, none on the shelf") << "A0001"
+                                                        << "ISBN-3" << allOut << "A0001"
+                                                        << "未识别"
+                                                        << "" << 2;
 }
 
 void TestDesk::scanOutcomes()
@@ -137,21 +181,23 @@ void TestDesk::scanOutcomes()
     if (!before.isEmpty()) {
         scan(before);
     }
-    for (QLabel* label : {form().Label18, form().Label11, form().Label9, form().Label13, form().Label15, form().Label17}) {
+    for (QLabel* label :
+         {form().Label18, form().Label11, form().Label9, form().Label13, form().Label15, form().Label17}) {
         label->setText(u"旧"_s);
     }
     desktop().clear();
 
     scan(entry);
 
-    QCOMPARE(desktop().messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(desktop().messages, message.isEmpty() ? QStringList() : QStringList {message});
     QCOMPARE(form().当前阅览证, current);
     QCOMPARE(form().Label28->text(), current);
     QCOMPARE(form().Label18->text(), word);
     QCOMPARE(form().Label11->text(), barcode);
     const bool wrote = word == u"出借"_s || word == u"入库"_s;
-    QCOMPARE(desktop().pauses, wrote ? QList<int>{0} : QList<int>{});
-    QCOMPARE(seed().column(u"SELECT count(*) FROM 借阅记录 WHERE 入库时间 IS NULL"_s), QStringList{QString::number(openLoans)});
+    QCOMPARE(desktop().pauses, wrote ? QList<int> {0} : QList<int> {});
+    QCOMPARE(seed().column(u"SELECT count(*) FROM 借阅记录 WHERE 入库时间 IS NULL"_s),
+             QStringList {QString::number(openLoans)});
     verifyReadyForNextScan();
 }
 
@@ -165,7 +211,7 @@ void TestDesk::cardScanShowsReaderAndKeepsBookPanel()
     QCOMPARE(form().Label5->text(), u"张三"_s);
     QCOMPARE(form().Label7->text(), u"男"_s);
     scan(u"ISBN-1"_s);
-    QCOMPARE(gridColumn(0), QStringList{u"ISBN-1"_s});
+    QCOMPARE(gridColumn(0), QStringList {u"ISBN-1"_s});
 
     form().Frame6->hide();
     form().Frame8->hide();
@@ -196,8 +242,8 @@ void TestDesk::currentReaderOutlivesTheRegister()
     scan(u"ISBN-1"_s);
     QVERIFY(desktop().messages.isEmpty());
     QCOMPARE(form().Label18->text(), u"出借"_s);
-    QCOMPARE(seed().column(u"SELECT 阅览证 FROM 借阅记录"_s), QStringList{u"A0001"_s});
-    QCOMPARE(gridColumn(0), QStringList{u"ISBN-1"_s});
+    QCOMPARE(seed().column(u"SELECT 阅览证 FROM 借阅记录"_s), QStringList {u"A0001"_s});
+    QCOMPARE(gridColumn(0), QStringList {u"ISBN-1"_s});
 }
 
 void TestDesk::lendShowsCopyAndNewLoan()
@@ -207,7 +253,7 @@ void TestDesk::lendShowsCopyAndNewLoan()
     seed().loan(u"A0001"_s, u"OLD-1"_s, kEarlier, {}, old);
     seed().book(2, u"ISBN-1"_s, u"《一》"_s, u"12.5"_s);
     scan(u"A0001"_s);
-    QCOMPARE(gridColumn(0), QStringList{u"OLD-1"_s});
+    QCOMPARE(gridColumn(0), QStringList {u"OLD-1"_s});
     form().Label17->setText(u"旧"_s);
 
     scan(u"ISBN-1"_s);
@@ -222,10 +268,10 @@ void TestDesk::lendShowsCopyAndNewLoan()
     QCOMPARE(form().Label15->text(), today);
     QCOMPARE(form().Label17->text(), QString());
     // The new loan heads the list, open.
-    QCOMPARE(gridColumn(0), (QStringList{u"ISBN-1"_s, u"OLD-1"_s}));
+    QCOMPARE(gridColumn(0), (QStringList {u"ISBN-1"_s, u"OLD-1"_s}));
     QCOMPARE(form().MSHFlexGrid2->TextMatrix(1, 3), today);
     QCOMPARE(form().MSHFlexGrid2->TextMatrix(1, 4), QString());
-    QCOMPARE(desktop().pauses, QList<int>{0});
+    QCOMPARE(desktop().pauses, QList<int> {0});
     verifyReadyForNextScan();
 
     // Taken back the same day: both dates are today.
@@ -233,7 +279,7 @@ void TestDesk::lendShowsCopyAndNewLoan()
     QCOMPARE(form().Label18->text(), u"入库"_s);
     QCOMPARE(form().Label15->text(), today);
     QCOMPARE(form().Label17->text(), today);
-    QCOMPARE(gridColumn(0), (QStringList{u"OLD-1"_s, u"ISBN-1"_s}));
+    QCOMPARE(gridColumn(0), (QStringList {u"OLD-1"_s, u"ISBN-1"_s}));
     QCOMPARE(form().MSHFlexGrid2->TextMatrix(2, 3), today);
     QCOMPARE(form().MSHFlexGrid2->TextMatrix(2, 4), today);
 }
@@ -246,7 +292,7 @@ void TestDesk::returnShowsBothDatesAndMovesLoanDown()
     seed().loan(u"A0001"_s, u"ISBN-1"_s, kEarlier, {}, one);
     seed().loan(u"A0001"_s, u"ISBN-2"_s, kEarlier.addDays(1), {}, two);
     scan(u"A0001"_s);
-    QCOMPARE(gridColumn(0), (QStringList{u"ISBN-2"_s, u"ISBN-1"_s}));
+    QCOMPARE(gridColumn(0), (QStringList {u"ISBN-2"_s, u"ISBN-1"_s}));
 
     scan(u"ISBN-2"_s);
     const QString today = data::shownDate(QDate::currentDate());
@@ -259,15 +305,15 @@ void TestDesk::returnShowsBothDatesAndMovesLoanDown()
     QCOMPARE(form().Label13->text(), u"20"_s);
     QCOMPARE(form().Label15->text(), u"2024-2-2"_s);
     QCOMPARE(form().Label17->text(), today);
-    QCOMPARE(gridColumn(0), (QStringList{u"ISBN-1"_s, u"ISBN-2"_s}));
-    QCOMPARE(gridColumn(4), (QStringList{QString(), today}));
-    QCOMPARE(desktop().pauses, QList<int>{0});
+    QCOMPARE(gridColumn(0), (QStringList {u"ISBN-1"_s, u"ISBN-2"_s}));
+    QCOMPARE(gridColumn(4), (QStringList {QString(), today}));
+    QCOMPARE(desktop().pauses, QList<int> {0});
     verifyReadyForNextScan();
 
     // Back on the shelf: the next scan of it lends it again.
     scan(u"ISBN-2"_s);
     QCOMPARE(form().Label18->text(), u"出借"_s);
-    QCOMPARE(gridColumn(0), (QStringList{u"ISBN-2"_s, u"ISBN-1"_s, u"ISBN-2"_s}));
+    QCOMPARE(gridColumn(0), (QStringList {u"ISBN-2"_s, u"ISBN-1"_s, u"ISBN-2"_s}));
 }
 
 void TestDesk::returnWithoutOpenLoanShelvesCopy()
@@ -282,8 +328,10 @@ void TestDesk::returnWithoutOpenLoanShelvesCopy()
     QCOMPARE(form().Label15->text(), u"2024-2-1"_s);
     QCOMPARE(form().Label17->text(), data::shownDate(QDate::currentDate()));
     QCOMPARE(form().MSHFlexGrid2->Rows(), 1);
-    QCOMPARE(seed().column(u"SELECT coalesce(阅览证, '∅') || '/' || coalesce(出借时间, '∅') FROM 图书目录 WHERE ID = ?"_s, {copy}),
-             QStringList{u"/∅"_s});
+    QCOMPARE(
+        seed().column(u"SELECT coalesce(阅览证, '∅') || '/' || coalesce(出借时间, '∅') FROM 图书目录 WHERE ID = ?"_s,
+                      {copy}),
+        QStringList {u"/∅"_s});
     QCOMPARE(seed().count(u"借阅记录"_s), 0);
     verifyReadyForNextScan();
 }
@@ -301,8 +349,10 @@ void TestDesk::allOutRefusalNamesHolders()
     form().Label11->setText(u"旧"_s);
 
     scan(u"ISBN-1"_s);
-    QCOMPARE(desktop().messages,
-             QStringList{u"《一》 已被阅览证号为 B0002(李四) A0001(张三) 的读者借走，此次操作为误操作,或为非登记在数据库中的外来书籍！"_s});
+    QCOMPARE(
+        desktop().messages,
+        QStringList {
+            u"《一》 已被阅览证号为 B0002(李四) A0001(张三) 的读者借走，此次操作为误操作,或为非登记在数据库中的外来书籍！"_s});
     QCOMPARE(form().Label18->text(), u"未识别"_s);
     QVERIFY(form().Label25->isHidden());
     QVERIFY(form().Label26->isHidden());
@@ -337,13 +387,13 @@ void TestDesk::loanListOrder()
     // Open loans: newest lend first, then the later loan. Returned loans: the
     // earliest return first, then the newest lend, then the later loan. A loan
     // whose copy was deleted is not listed, nor another reader's.
-    QCOMPARE(gridColumn(0), (QStringList{u"O-6"_s, u"O-5"_s, u"O-4"_s, u"R-3"_s, u"R-9"_s, u"R-1"_s, u"R-2"_s}));
-    QCOMPARE(gridColumn(3), (QStringList{u"2024-3-1"_s, u"2024-2-1"_s, u"2024-2-1"_s, u"2024-1-15"_s, u"2024-1-10"_s,
-                                         u"2024-1-10"_s, u"2024-1-5"_s}));
-    QCOMPARE(gridColumn(4), (QStringList{QString(), QString(), QString(), u"2024-1-18"_s, u"2024-1-20"_s,
-                                         u"2024-1-20"_s, u"2024-1-20"_s}));
+    QCOMPARE(gridColumn(0), (QStringList {u"O-6"_s, u"O-5"_s, u"O-4"_s, u"R-3"_s, u"R-9"_s, u"R-1"_s, u"R-2"_s}));
+    QCOMPARE(gridColumn(3), (QStringList {u"2024-3-1"_s, u"2024-2-1"_s, u"2024-2-1"_s, u"2024-1-15"_s, u"2024-1-10"_s,
+                                          u"2024-1-10"_s, u"2024-1-5"_s}));
+    QCOMPARE(gridColumn(4), (QStringList {QString(), QString(), QString(), u"2024-1-18"_s, u"2024-1-20"_s,
+                                          u"2024-1-20"_s, u"2024-1-20"_s}));
     Grid* grid = form().MSHFlexGrid2;
-    const QStringList headers{u"条形码"_s, u"书名"_s, u"金额"_s, u"出借时间"_s, u"入库时间"_s};
+    const QStringList headers {u"条形码"_s, u"书名"_s, u"金额"_s, u"出借时间"_s, u"入库时间"_s};
     const int widths[] = {1800, 2300, 600, 1300, 1300};
     QCOMPARE(grid->Cols(), 5);
     for (int c = 0; c < 5; ++c) {
@@ -353,7 +403,7 @@ void TestDesk::loanListOrder()
     QCOMPARE(grid->TextMatrix(1, 1), u"《O-6》"_s);
     QCOMPARE(grid->TextMatrix(1, 2), u"1"_s);
     // The card is a bound value of the list's query.
-    QCOMPARE(form().Adodc2->boundValues(), data::Values{u"A0001"_s});
+    QCOMPARE(form().Adodc2->boundValues(), data::Values {u"A0001"_s});
 }
 
 void TestDesk::otherKeysAreTyped_data()
@@ -410,12 +460,13 @@ void TestDesk::failedLendLeavesNothingAndDeskStaysUsable()
     seed().book(1, u"ISBN-1"_s, u"《一》"_s);
     scan(u"A0001"_s);
     form().Label18->setText(u"旧"_s);
-    fixture_->db().exec(u"CREATE TRIGGER refuse_loan BEFORE INSERT ON 借阅记录 BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
+    fixture_->db().exec(
+        u"CREATE TRIGGER refuse_loan BEFORE INSERT ON 借阅记录 BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
 
     scan(u"ISBN-1"_s);
     QCOMPARE(desktop().messages.size(), 1);
     QVERIFY(desktop().messages[0].contains(u"disk full"_s));
-    QCOMPARE(seed().column(u"SELECT coalesce(阅览证, '∅') FROM 图书目录"_s), QStringList{u"∅"_s});
+    QCOMPARE(seed().column(u"SELECT coalesce(阅览证, '∅') FROM 图书目录"_s), QStringList {u"∅"_s});
     QCOMPARE(seed().count(u"借阅记录"_s), 0);
     QCOMPARE(form().Label18->text(), u"旧"_s);
     QCOMPARE(form().Label11->text(), QString());
@@ -427,7 +478,7 @@ void TestDesk::failedLendLeavesNothingAndDeskStaysUsable()
     scan(u"ISBN-1"_s);
     QVERIFY(desktop().messages.isEmpty());
     QCOMPARE(form().Label18->text(), u"出借"_s);
-    QCOMPARE(gridColumn(0), QStringList{u"ISBN-1"_s});
+    QCOMPARE(gridColumn(0), QStringList {u"ISBN-1"_s});
 }
 
 void TestDesk::listFailingAfterReturnSaysReturnWasWritten()
@@ -442,9 +493,10 @@ void TestDesk::listFailingAfterReturnSaysReturnWasWritten()
 
     scan(u"ISBN-1"_s);
     QCOMPARE(desktop().messages.size(), 1);
-    QVERIFY2(desktop().messages[0].startsWith(u"借还已经记入数据库，但借阅列表未能刷新。"_s), qPrintable(desktop().messages[0]));
+    QVERIFY2(desktop().messages[0].startsWith(u"借还已经记入数据库，但借阅列表未能刷新。"_s),
+             qPrintable(desktop().messages[0]));
     QCOMPARE(form().Label18->text(), u"入库"_s);
-    QCOMPARE(seed().column(u"SELECT count(*) FROM 借阅记录 WHERE 入库时间 IS NULL"_s), QStringList{u"0"_s});
+    QCOMPARE(seed().column(u"SELECT count(*) FROM 借阅记录 WHERE 入库时间 IS NULL"_s), QStringList {u"0"_s});
     verifyReadyForNextScan();
 }
 

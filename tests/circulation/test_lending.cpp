@@ -113,19 +113,18 @@ void TestLending::classifies()
 
 void TestLending::picksCopyToLend_data()
 {
-    QTest::addColumn<QStringList>("cards");        // of the copies with one barcode, in order of entry
-    QTest::addColumn<int>("lentCopy");             // index into cards, -1 when refused
-    QTest::addColumn<QStringList>("holders");      // card(name) when refused, in message order
+    QTest::addColumn<QStringList>("cards");    // of the copies with one barcode, in order of entry
+    QTest::addColumn<int>("lentCopy");         // index into cards, -1 when refused
+    QTest::addColumn<QStringList>("holders");  // card(name) when refused, in message order
 
-    QTest::newRow("never lent") << QStringList{u"∅"_s} << 0 << QStringList{};
-    QTest::newRow("returned before") << QStringList{u""_s} << 0 << QStringList{};
-    QTest::newRow("empty card before Null") << QStringList{u"∅"_s, u""_s} << 1 << QStringList{};
-    QTest::newRow("oldest of equal shelf copies") << QStringList{u""_s, u""_s} << 0 << QStringList{};
-    QTest::newRow("two out, one on the shelf") << QStringList{u"A0001"_s, u"∅"_s, u"C0003"_s} << 1 << QStringList{};
-    QTest::newRow("one out") << QStringList{u"A0001"_s} << -1 << QStringList{u"A0001(张三)"_s};
-    QTest::newRow("all out, cards descending")
-        << QStringList{u"A0001"_s, u"C0003"_s, u"B0002"_s} << -1
-        << QStringList{u"C0003()"_s, u"B0002(李四)"_s, u"A0001(张三)"_s};
+    QTest::newRow("never lent") << QStringList {u"∅"_s} << 0 << QStringList {};
+    QTest::newRow("returned before") << QStringList {u""_s} << 0 << QStringList {};
+    QTest::newRow("empty card before Null") << QStringList {u"∅"_s, u""_s} << 1 << QStringList {};
+    QTest::newRow("oldest of equal shelf copies") << QStringList {u""_s, u""_s} << 0 << QStringList {};
+    QTest::newRow("two out, one on the shelf") << QStringList {u"A0001"_s, u"∅"_s, u"C0003"_s} << 1 << QStringList {};
+    QTest::newRow("one out") << QStringList {u"A0001"_s} << -1 << QStringList {u"A0001(张三)"_s};
+    QTest::newRow("all out, cards descending") << QStringList {u"A0001"_s, u"C0003"_s, u"B0002"_s} << -1
+                                               << QStringList {u"C0003()"_s, u"B0002(李四)"_s, u"A0001(张三)"_s};
 }
 
 void TestLending::picksCopyToLend()
@@ -154,7 +153,7 @@ void TestLending::picksCopyToLend()
         }
         QCOMPARE(named, holders);
         QCOMPARE(seed().count(u"借阅记录"_s), 0);
-        QCOMPARE(seed().column(u"SELECT count(*) FROM 图书目录 WHERE 阅览证 = 'D0004'"_s), QStringList{u"0"_s});
+        QCOMPARE(seed().column(u"SELECT count(*) FROM 图书目录 WHERE 阅览证 = 'D0004'"_s), QStringList {u"0"_s});
         return;
     }
     QVERIFY(result.lent);
@@ -177,8 +176,9 @@ void TestLending::allOutMessageNamesEveryHolder()
     const circulation::LendResult result = circulation::lend(db(), u"B-7"_s, u"B0002"_s, kToday);
     QVERIFY(!result.lent);
     // The title is that of the last copy visited.
-    QCOMPARE(circulation::allOutMessage(result),
-             u"《旧书》 已被阅览证号为 Z0009() A0001(张三) 的读者借走，此次操作为误操作,或为非登记在数据库中的外来书籍！"_s);
+    QCOMPARE(
+        circulation::allOutMessage(result),
+        u"《旧书》 已被阅览证号为 Z0009() A0001(张三) 的读者借走，此次操作为误操作,或为非登记在数据库中的外来书籍！"_s);
 }
 
 void TestLending::lendWritesCopyAndLoan()
@@ -277,8 +277,9 @@ void TestLending::largeCopyIdsLendAndReturn()
     // Past what a 16-bit number holds, and past 32 bits as well.
     for (const qint64 id : {qint64(32767), qint64(32768), qint64(65536 + 12), qint64(5000000000)}) {
         const QString barcode = u"L-%1"_s.arg(id);
-        db().exec(u"INSERT INTO 图书目录 (ID, 序号, 条形码, 书名, 录入日期) VALUES (?, ?, ?, '《大号》', '2024-01-01')"_s,
-                  {id, 1, barcode});
+        db().exec(
+            u"INSERT INTO 图书目录 (ID, 序号, 条形码, 书名, 录入日期) VALUES (?, ?, ?, '《大号》', '2024-01-01')"_s,
+            {id, 1, barcode});
         const circulation::LendResult lent = circulation::lend(db(), barcode, u"A0001"_s, kToday);
         QVERIFY(lent.lent);
         QCOMPARE(loanField(lent.loanId, u"书藉ID"_s), QString::number(id));

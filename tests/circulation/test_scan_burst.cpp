@@ -44,23 +44,21 @@ private slots:
 void TestScanBurst::burstDoesEveryScanInOrder_data()
 {
     QTest::addColumn<QStringList>("scans");
-    QTest::addColumn<QStringList>("loans");      // every loan row by ID: card barcode state
+    QTest::addColumn<QStringList>("loans");  // every loan row by ID: card barcode state
     QTest::addColumn<int>("writes");
-    QTest::addColumn<QString>("reader");         // the current reader at the end
-    QTest::addColumn<QStringList>("loanList");   // barcodes of the list at the end
+    QTest::addColumn<QString>("reader");        // the current reader at the end
+    QTest::addColumn<QStringList>("loanList");  // barcodes of the list at the end
 
     QTest::newRow("card, lend, return, lend")
-        << QStringList{u"A0001"_s, u"ISBN-1"_s, u"ISBN-2"_s, u"ISBN-4"_s}
-        << QStringList{u"A0001 ISBN-2 returned"_s, u"A0001 ISBN-1 open"_s, u"A0001 ISBN-4 open"_s} << 3
-        << u"A0001"_s << QStringList{u"ISBN-4"_s, u"ISBN-1"_s, u"ISBN-2"_s};
-    QTest::newRow("two readers")
-        << QStringList{u"A0001"_s, u"ISBN-1"_s, u"B0002"_s, u"ISBN-4"_s}
-        << QStringList{u"A0001 ISBN-2 open"_s, u"A0001 ISBN-1 open"_s, u"B0002 ISBN-4 open"_s} << 2
-        << u"B0002"_s << QStringList{u"ISBN-4"_s};
-    QTest::newRow("lend and take back at once")
-        << QStringList{u"A0001"_s, u"ISBN-1"_s, u"ISBN-1"_s}
-        << QStringList{u"A0001 ISBN-2 open"_s, u"A0001 ISBN-1 returned"_s} << 2
-        << u"A0001"_s << QStringList{u"ISBN-2"_s, u"ISBN-1"_s};
+        << QStringList {u"A0001"_s, u"ISBN-1"_s, u"ISBN-2"_s, u"ISBN-4"_s}
+        << QStringList {u"A0001 ISBN-2 returned"_s, u"A0001 ISBN-1 open"_s, u"A0001 ISBN-4 open"_s} << 3 << u"A0001"_s
+        << QStringList {u"ISBN-4"_s, u"ISBN-1"_s, u"ISBN-2"_s};
+    QTest::newRow("two readers") << QStringList {u"A0001"_s, u"ISBN-1"_s, u"B0002"_s, u"ISBN-4"_s}
+                                 << QStringList {u"A0001 ISBN-2 open"_s, u"A0001 ISBN-1 open"_s, u"B0002 ISBN-4 open"_s}
+                                 << 2 << u"B0002"_s << QStringList {u"ISBN-4"_s};
+    QTest::newRow("lend and take back at once") << QStringList {u"A0001"_s, u"ISBN-1"_s, u"ISBN-1"_s}
+                                                << QStringList {u"A0001 ISBN-2 open"_s, u"A0001 ISBN-1 returned"_s} << 2
+                                                << u"A0001"_s << QStringList {u"ISBN-2"_s, u"ISBN-1"_s};
 }
 
 void TestScanBurst::burstDoesEveryScanInOrder()

@@ -81,16 +81,15 @@ void TestDatabase::firstStartCreatesTablesAndSettings()
     QCOMPARE(library.settings.pauseMs, 1000);
 
     data::Connection& db = *library.db;
-    QCOMPARE(columnsOf(db, u"图书目录"_s),
-             QStringList({u"ID INTEGER"_s, u"序号 INTEGER"_s, u"条形码 TEXT"_s, u"书名 TEXT"_s, u"金额 TEXT"_s,
-                          u"所有者 TEXT"_s, u"录入日期 DATE"_s, u"出借时间 DATE"_s, u"阅览证 TEXT"_s,
-                          u"入库时间 DATE"_s}));
+    QCOMPARE(
+        columnsOf(db, u"图书目录"_s),
+        QStringList({u"ID INTEGER"_s, u"序号 INTEGER"_s, u"条形码 TEXT"_s, u"书名 TEXT"_s, u"金额 TEXT"_s,
+                     u"所有者 TEXT"_s, u"录入日期 DATE"_s, u"出借时间 DATE"_s, u"阅览证 TEXT"_s, u"入库时间 DATE"_s}));
     QCOMPARE(columnsOf(db, u"用户数据"_s),
              QStringList({u"ID INTEGER"_s, u"序号 INTEGER"_s, u"阅览证 TEXT"_s, u"姓名 TEXT"_s, u"性别 TEXT"_s,
                           u"联系电话 TEXT"_s, u"地址 TEXT"_s}));
-    QCOMPARE(columnsOf(db, u"借阅记录"_s),
-             QStringList({u"ID INTEGER"_s, u"阅览证 TEXT"_s, u"条形码 TEXT"_s, u"出借时间 DATE"_s,
-                          u"入库时间 DATE"_s, u"书藉ID INTEGER"_s}));
+    QCOMPARE(columnsOf(db, u"借阅记录"_s), QStringList({u"ID INTEGER"_s, u"阅览证 TEXT"_s, u"条形码 TEXT"_s,
+                                                        u"出借时间 DATE"_s, u"入库时间 DATE"_s, u"书藉ID INTEGER"_s}));
     QCOMPARE(db.scalar(u"PRAGMA user_version"_s).toInt(), data::kSchemaVersion);
     const QStringList indexes = testing::Seeder(db).column(
         u"SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%' ORDER BY name"_s);
@@ -118,12 +117,13 @@ void TestDatabase::reopensWithThePassword()
 
 void TestDatabase::refusesAndKeepsFile_data()
 {
-    QTest::addColumn<QByteArray>("content");     // empty: a real database made with the right password
+    QTest::addColumn<QByteArray>("content");  // empty: a real database made with the right password
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("reason");
 
     QTest::newRow("wrong password") << QByteArray() << u"12345678901"_s << u"密码不正确"_s;
-    QTest::newRow("garbage") << QByteArray(8192, 'x') << u"61847013368"_s << u"密码不正确，或者文件不是本程序的数据库"_s;
+    QTest::newRow("garbage") << QByteArray(8192, 'x') << u"61847013368"_s
+                             << u"密码不正确，或者文件不是本程序的数据库"_s;
     QTest::newRow("plain sqlite") << QByteArray("SQLite format 3\0", 16).append(QByteArray(4080, '\0'))
                                   << u"61847013368"_s << u"未加密"_s;
 }
@@ -174,8 +174,11 @@ void TestDatabase::upgradesOlderVersion()
     }
     auto library = startup::openLibrary(folder.path(), testing::configDir());
     QCOMPARE(library.db->scalar(u"PRAGMA user_version"_s).toInt(), data::kSchemaVersion);
-    QCOMPARE(library.db->scalar(u"SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%'"_s).toInt(), 9);
-    QCOMPARE(testing::Seeder(*library.db).column(u"SELECT 姓名 FROM 用户数据"_s), QStringList{u"张三"_s});
+    QCOMPARE(
+        library.db->scalar(u"SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%'"_s)
+            .toInt(),
+        9);
+    QCOMPARE(testing::Seeder(*library.db).column(u"SELECT 姓名 FROM 用户数据"_s), QStringList {u"张三"_s});
 }
 
 void TestDatabase::failedUpgradeLeavesFileAsItWas()
@@ -228,7 +231,8 @@ void TestDatabase::bindsTextAsData()
     testing::Seeder seed(*library.db);
     const QString tricky = u"a'b\"c%d_e\\f'); DROP TABLE 图书目录; --"_s;
     seed.book(1, tricky, u"《"_s + tricky + u"》"_s);
-    QCOMPARE(seed.column(u"SELECT 书名 FROM 图书目录 WHERE 条形码 = ?"_s, {tricky}), QStringList{u"《"_s + tricky + u"》"_s});
+    QCOMPARE(seed.column(u"SELECT 书名 FROM 图书目录 WHERE 条形码 = ?"_s, {tricky}),
+             QStringList {u"《"_s + tricky + u"》"_s});
 }
 
 void TestDatabase::transactionRollsBackOnFailure()

@@ -12,7 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace querytest {
 
-
 namespace {
 
 void seedRows(testing::WindowFixture& f)
@@ -32,7 +31,8 @@ void seedRows(testing::WindowFixture& f)
     const qint64 b1 = s.book(1, u"978001"_s, u"《红楼梦》"_s, u"20"_s, shelf, entered, QDate(2015, 6, 10), u"00001"_s);
     const qint64 b2 = s.book(2, u"978002"_s, u"《西游记》"_s, u"18"_s, shelf, entered, {}, u""_s);
     const qint64 b3 = s.book(3, u"978003"_s, u"《水浒传》"_s, u"15"_s, shelf, entered, {}, {});
-    const qint64 b4 = s.book(4, u"978004"_s, u"《三国演义》"_s, u"25"_s, shelf, entered, QDate(2015, 6, 12), u"00009"_s);
+    const qint64 b4 = s.book(4, u"978004"_s, u"《三国演义》"_s, u"25"_s, shelf, entered, QDate(2015, 6, 12),
+                             u"00009"_s);
     const qint64 b5 = s.book(5, u"978005"_s, u"《100%的女孩》"_s, u"9"_s, shelf, entered, {}, {});
     const qint64 b6 = s.book(6, u"978006"_s, u"《C_Plus》"_s, u"60"_s, shelf, entered, QDate(2015, 6, 14), u"00002"_s);
     const qint64 b7 = s.book(7, u"978007"_s, u"《O'Reilly指南》"_s, u"45"_s, shelf, entered, {}, {});

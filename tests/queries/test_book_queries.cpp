@@ -4,8 +4,8 @@
 
 #include "ui/grid.h"
 
-#include <QPushButton>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -81,7 +81,7 @@ void TestBookQueries::everyCopyInStockFirst()
     // the card is Null (never lent) or empty (returned).
     QStringList inStock = rows.mid(0, 7);
     inStock.sort();
-    QCOMPARE(inStock, (QStringList{
+    QCOMPARE(inStock, (QStringList {
                           u"978002|《西游记》||||"_s,
                           u"978003|《水浒传》||||"_s,
                           u"978005|《100%的女孩》||||"_s,
@@ -92,7 +92,7 @@ void TestBookQueries::everyCopyInStockFirst()
                       }));
     // Then the lent copies from the oldest loan; a holder who is no longer
     // a reader leaves the reader columns empty.
-    QCOMPARE(rows.mid(7), (QStringList{
+    QCOMPARE(rows.mid(7), (QStringList {
                               u"978001|《红楼梦》|张三|00001|13800000001|2015-6-10"_s,
                               u"978004|《三国演义》||||2015-6-12"_s,
                               u"978006|《C_Plus》|李四|00002|13800000002|2015-6-14"_s,
@@ -106,8 +106,8 @@ void TestBookQueries::copiesInStock()
     expectBookList(u"未出借书籍"_s);
     QStringList rows = gridRows(form.MSHFlexGrid4, {0, 2, 3, 4, 5});
     rows.sort();
-    QCOMPARE(rows, (QStringList{u"978002||||"_s, u"978003||||"_s, u"978005||||"_s, u"978007||||"_s,
-                                u"978008||||"_s, u"978009||||"_s, u"978010||||"_s}));
+    QCOMPARE(rows, (QStringList {u"978002||||"_s, u"978003||||"_s, u"978005||||"_s, u"978007||||"_s, u"978008||||"_s,
+                                 u"978009||||"_s, u"978010||||"_s}));
 }
 
 void TestBookQueries::copiesOnLoan()
@@ -117,7 +117,7 @@ void TestBookQueries::copiesOnLoan()
     expectBookList(u"出借书籍"_s);
     QStringList rows = gridRows(form.MSHFlexGrid4, kAll);
     rows.sort();
-    QCOMPARE(rows, (QStringList{
+    QCOMPARE(rows, (QStringList {
                        u"978001|《红楼梦》|张三|00001|13800000001|2015-6-10"_s,
                        u"978004|《三国演义》||||2015-6-12"_s,
                        u"978006|《C_Plus》|李四|00002|13800000002|2015-6-14"_s,
@@ -132,18 +132,18 @@ void TestBookQueries::titleSearch_data()
 
     const QStringList titled = {u"978001"_s, u"978002"_s, u"978003"_s, u"978004"_s, u"978005"_s,
                                 u"978006"_s, u"978007"_s, u"978008"_s, u"978009"_s};
-    QTest::newRow("Chinese fragment") << QString() << u"梦"_s << QStringList{u"978001"_s};
+    QTest::newRow("Chinese fragment") << QString() << u"梦"_s << QStringList {u"978001"_s};
     QTest::newRow("empty box: every titled copy") << QString() << QString() << titled;
     QTest::newRow("bracket matches every title") << QString() << u"《"_s << titled;
-    QTest::newRow("percent is a percent sign") << u"100%"_s << QString() << QStringList{u"978005"_s};
-    QTest::newRow("underscore is an underscore") << u"c_p"_s << QString() << QStringList{u"978006"_s};
-    QTest::newRow("Latin letters ignore case") << u"PLUS"_s << QString() << QStringList{u"978006"_s, u"978009"_s};
-    QTest::newRow("quote matched exactly") << u"o'reilly"_s << QString() << QStringList{u"978007"_s};
-    QTest::newRow("lone quote") << u"'"_s << QString() << QStringList{u"978007"_s};
-    QTest::newRow("SQL-looking text is data") << u"' or 1=1 --"_s << QString() << QStringList{};
-    QTest::newRow("blanks are kept") << u" 100"_s << QString() << QStringList{};
-    QTest::newRow("mixed input") << u"C"_s << u"_"_s << QStringList{u"978006"_s};
-    QTest::newRow("no match") << QString() << u"不存在"_s << QStringList{};
+    QTest::newRow("percent is a percent sign") << u"100%"_s << QString() << QStringList {u"978005"_s};
+    QTest::newRow("underscore is an underscore") << u"c_p"_s << QString() << QStringList {u"978006"_s};
+    QTest::newRow("Latin letters ignore case") << u"PLUS"_s << QString() << QStringList {u"978006"_s, u"978009"_s};
+    QTest::newRow("quote matched exactly") << u"o'reilly"_s << QString() << QStringList {u"978007"_s};
+    QTest::newRow("lone quote") << u"'"_s << QString() << QStringList {u"978007"_s};
+    QTest::newRow("SQL-looking text is data") << u"' or 1=1 --"_s << QString() << QStringList {};
+    QTest::newRow("blanks are kept") << u" 100"_s << QString() << QStringList {};
+    QTest::newRow("mixed input") << u"C"_s << u"_"_s << QStringList {u"978006"_s};
+    QTest::newRow("no match") << QString() << u"不存在"_s << QStringList {};
 }
 
 void TestBookQueries::titleSearch()

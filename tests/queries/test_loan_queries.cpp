@@ -72,24 +72,24 @@ void TestLoanQueries::readerSearch_data()
 
     QTest::newRow("card: loans of that card, open first")
         << u"00001"_s << QString()
-        << QStringList{u"00001|张三|978001|2015-6-10|"_s, u"00001|张三|978002|2015-5-1|2015-5-20"_s};
+        << QStringList {u"00001|张三|978001|2015-6-10|"_s, u"00001|张三|978002|2015-5-1|2015-5-20"_s};
     QTest::newRow("card in another case")
-        << u"AB123"_s << QString() << QStringList{u"ab123|赵六|978005|2015-6-14|2015-6-14"_s};
-    QTest::newRow("Latin start is a card, not a name") << u"Tom"_s << QString() << QStringList{};
-    QTest::newRow("card of a former reader") << u"00009"_s << QString() << QStringList{};
-    QTest::newRow("part of a card is no card") << u"0000"_s << QString() << QStringList{};
+        << u"AB123"_s << QString() << QStringList {u"ab123|赵六|978005|2015-6-14|2015-6-14"_s};
+    QTest::newRow("Latin start is a card, not a name") << u"Tom"_s << QString() << QStringList {};
+    QTest::newRow("card of a former reader") << u"00009"_s << QString() << QStringList {};
+    QTest::newRow("part of a card is no card") << u"0000"_s << QString() << QStringList {};
     QTest::newRow("name fragment: every reader containing it")
         << QString() << u"张"_s
-        << QStringList{u"00001|张三|978001|2015-6-10|"_s, u"00001|张三|978002|2015-5-1|2015-5-20"_s,
-                       u"00003|张小明|978002|2015-5-25|2015-6-1"_s, u"00003|张小明|978008|2015-6-14|2015-6-15"_s};
+        << QStringList {u"00001|张三|978001|2015-6-10|"_s, u"00001|张三|978002|2015-5-1|2015-5-20"_s,
+                        u"00003|张小明|978002|2015-5-25|2015-6-1"_s, u"00003|张小明|978008|2015-6-14|2015-6-15"_s};
     QTest::newRow("name fragment inside a name")
         << QString() << u"小明"_s
-        << QStringList{u"00003|张小明|978002|2015-5-25|2015-6-1"_s, u"00003|张小明|978008|2015-6-14|2015-6-15"_s};
+        << QStringList {u"00003|张小明|978002|2015-5-25|2015-6-1"_s, u"00003|张小明|978008|2015-6-14|2015-6-15"_s};
     QTest::newRow("name with a quote") << QString() << u"欧'阳"_s
-                                       << QStringList{u"00006|欧'阳|978003|2015-4-1|2015-4-2"_s};
+                                       << QStringList {u"00006|欧'阳|978003|2015-4-1|2015-4-2"_s};
     QTest::newRow("percent in a name is a percent sign")
-        << QString() << u"百%"_s << QStringList{u"00007|百%分|978009|2015-4-5|2015-4-6"_s};
-    QTest::newRow("name nobody has") << QString() << u"王"_s << QStringList{};
+        << QString() << u"百%"_s << QStringList {u"00007|百%分|978009|2015-4-5|2015-4-6"_s};
+    QTest::newRow("name nobody has") << QString() << u"王"_s << QStringList {};
 }
 
 void TestLoanQueries::readerSearch()
@@ -179,24 +179,24 @@ void TestLoanQueries::dateSearch_data()
     QTest::addColumn<QDate>("end");
     QTest::addColumn<QStringList>("rows");  // card|barcode|lent|returned
 
-    QTest::newRow("start after end lists nothing") << QDate(2015, 6, 14) << QDate(2015, 6, 1) << QStringList{};
+    QTest::newRow("start after end lists nothing") << QDate(2015, 6, 14) << QDate(2015, 6, 1) << QStringList {};
     QTest::newRow("one day, a lend time of day included")
         << QDate(2015, 6, 14) << QDate(2015, 6, 14)
-        << QStringList{u"00002|978006|2015-6-14|"_s, u"ab123|978005|2015-6-14|2015-6-14"_s,
-                       u"00003|978008|2015-6-14|2015-6-15"_s};
+        << QStringList {u"00002|978006|2015-6-14|"_s, u"ab123|978005|2015-6-14|2015-6-14"_s,
+                        u"00003|978008|2015-6-14|2015-6-15"_s};
     QTest::newRow("a range, both days included")
         << QDate(2015, 6, 1) << QDate(2015, 6, 10)
-        << QStringList{u"00001|978001|2015-6-10|"_s, u"00005|978007|2015-6-3|2015-6-4"_s,
-                       u"00002|978003|2015-6-1|2015-6-5"_s};
-    QTest::newRow("a day without loans") << QDate(2015, 6, 11) << QDate(2015, 6, 11) << QStringList{};
+        << QStringList {u"00001|978001|2015-6-10|"_s, u"00005|978007|2015-6-3|2015-6-4"_s,
+                        u"00002|978003|2015-6-1|2015-6-5"_s};
+    QTest::newRow("a day without loans") << QDate(2015, 6, 11) << QDate(2015, 6, 11) << QStringList {};
     // Past two months the range is read another way; the rows are the same.
     QTest::newRow("a long range, both days included")
         << QDate(2015, 4, 2) << QDate(2015, 6, 14)
-        << QStringList{u"00002|978006|2015-6-14|"_s,          u"00001|978001|2015-6-10|"_s,
-                       u"00007|978009|2015-4-5|2015-4-6"_s,   u"00008|978009|2015-4-7|2015-4-8"_s,
-                       u"00001|978002|2015-5-1|2015-5-20"_s,  u"00003|978002|2015-5-25|2015-6-1"_s,
-                       u"00005|978007|2015-6-3|2015-6-4"_s,   u"00002|978003|2015-6-1|2015-6-5"_s,
-                       u"ab123|978005|2015-6-14|2015-6-14"_s, u"00003|978008|2015-6-14|2015-6-15"_s};
+        << QStringList {u"00002|978006|2015-6-14|"_s,          u"00001|978001|2015-6-10|"_s,
+                        u"00007|978009|2015-4-5|2015-4-6"_s,   u"00008|978009|2015-4-7|2015-4-8"_s,
+                        u"00001|978002|2015-5-1|2015-5-20"_s,  u"00003|978002|2015-5-25|2015-6-1"_s,
+                        u"00005|978007|2015-6-3|2015-6-4"_s,   u"00002|978003|2015-6-1|2015-6-5"_s,
+                        u"ab123|978005|2015-6-14|2015-6-14"_s, u"00003|978008|2015-6-14|2015-6-15"_s};
 }
 
 void TestLoanQueries::dateSearch()
@@ -239,7 +239,7 @@ void TestLoanQueries::dateSearchNeedsBothDates()
         pick(form.Command16, form.Calendar2, QDate(2015, 6, 30));
     }
     f_->click(form.Command17);
-    QCOMPARE(f_->desktop().messages, QStringList{u"起始日期和终止日期尚未完全选定！"_s});
+    QCOMPARE(f_->desktop().messages, QStringList {u"起始日期和终止日期尚未完全选定！"_s});
     QCOMPARE(form.查询方式, u"按日期查询"_s);
     QCOMPARE(gridRows(form.MSHFlexGrid4, kAll), before);
 }

@@ -65,13 +65,13 @@ void TestPurge::beforeAnyQuery()
     const qint64 lastId = f_->db().scalar(u"SELECT max(ID) FROM 借阅记录"_s).toLongLong();
     f_->desktop().answers = {true};
     f_->click(form.Command18);
-    QCOMPARE(f_->desktop().questions, QStringList{kQuestion});
-    QCOMPARE(f_->desktop().messages, (QStringList{kQuestion, kDone}));
+    QCOMPARE(f_->desktop().questions, QStringList {kQuestion});
+    QCOMPARE(f_->desktop().messages, (QStringList {kQuestion, kDone}));
     QCOMPARE(f_->desktop().pauses.size(), 1);
     // Every returned loan is gone, whatever its reader or copy; the open
     // ones stay, that of a former reader too.
     QCOMPARE(f_->seed().count(u"借阅记录"_s), querytest::kOpenLoans);
-    QCOMPARE(openLoans(), (QStringList{u"978001"_s, u"978006"_s, u"978004"_s}));
+    QCOMPARE(openLoans(), (QStringList {u"978001"_s, u"978006"_s, u"978004"_s}));
     QCOMPARE(f_->seed().column(u"SELECT ID FROM 借阅记录 ORDER BY ID"_s), openIds);
     // A later loan still gets a larger ID than every earlier one.
     QVERIFY(f_->seed().loan(u"00001"_s, u"978003"_s, QDate(2015, 7, 1), {}, 3) > lastId);
@@ -91,7 +91,7 @@ void TestPurge::answeredNo()
     f_->desktop().clear();
     f_->desktop().answers = {false};
     f_->click(form.Command18);
-    QCOMPARE(f_->desktop().messages, QStringList{kQuestion});
+    QCOMPARE(f_->desktop().messages, QStringList {kQuestion});
     QVERIFY(f_->desktop().pauses.isEmpty());
     QCOMPARE(f_->seed().count(u"借阅记录"_s), querytest::kLoans);
 }
@@ -102,8 +102,8 @@ void TestPurge::afterLoanSearch_data()
     QTest::addColumn<QString>("committed");
     QTest::addColumn<int>("rowsBefore");
     QTest::addColumn<QStringList>("rowsAfter");  // barcode|returned
-    QTest::newRow("by name") << QString() << u"张"_s << 4 << QStringList{u"978001|"_s};
-    QTest::newRow("by card, no open loan") << u"00003"_s << QString() << 2 << QStringList{};
+    QTest::newRow("by name") << QString() << u"张"_s << 4 << QStringList {u"978001|"_s};
+    QTest::newRow("by card, no open loan") << u"00003"_s << QString() << 2 << QStringList {};
 }
 
 void TestPurge::afterLoanSearch()
@@ -122,7 +122,7 @@ void TestPurge::afterLoanSearch()
     f_->desktop().clear();
     f_->desktop().answers = {true};
     f_->click(form.Command18);
-    QCOMPARE(f_->desktop().messages, (QStringList{kQuestion, kDone}));
+    QCOMPARE(f_->desktop().messages, (QStringList {kQuestion, kDone}));
     QCOMPARE(f_->desktop().pauses.size(), 1);
     // The grid ran its search again: only the open loans of it are left.
     QCOMPARE(gridRows(form.MSHFlexGrid4, {3, 5}), rowsAfter);
@@ -140,7 +140,7 @@ void TestPurge::afterTypingOnly()
     QCOMPARE(form.查询方式, u"按书名模糊"_s);
     f_->desktop().answers = {true};
     f_->click(form.Command18);
-    QCOMPARE(f_->desktop().messages, (QStringList{kQuestion, kDone}));
+    QCOMPARE(f_->desktop().messages, (QStringList {kQuestion, kDone}));
     QCOMPARE(form.MSHFlexGrid4->Cols(), 0);
     QCOMPARE(f_->seed().count(u"借阅记录"_s), querytest::kOpenLoans);
 }
@@ -153,7 +153,7 @@ void TestPurge::emptyTable()
     const QStringList before = gridRows(form.MSHFlexGrid4, {0, 1, 2, 3, 4, 5});
     f_->desktop().answers = {true};
     f_->click(form.Command18);
-    QCOMPARE(f_->desktop().messages, (QStringList{kQuestion, kDone}));
+    QCOMPARE(f_->desktop().messages, (QStringList {kQuestion, kDone}));
     QVERIFY(f_->desktop().pauses.isEmpty());  // nothing written, nothing to wait for
     QCOMPARE(gridRows(form.MSHFlexGrid4, {0, 1, 2, 3, 4, 5}), before);
 }
@@ -176,9 +176,9 @@ void TestPurge::moreOpenThanReturned()
     f_->desktop().answers = {true};
     f_->click(form.Command18);
     // Nothing or little to delete is still a purge that reports and pauses.
-    QCOMPARE(f_->desktop().messages, (QStringList{kQuestion, kDone}));
+    QCOMPARE(f_->desktop().messages, (QStringList {kQuestion, kDone}));
     QCOMPARE(f_->desktop().pauses.size(), 1);
-    QCOMPARE(openLoans(), (QStringList{u"978001"_s, u"978006"_s, u"978004"_s}));
+    QCOMPARE(openLoans(), (QStringList {u"978001"_s, u"978006"_s, u"978004"_s}));
     QCOMPARE(f_->seed().count(u"借阅记录"_s), querytest::kOpenLoans);
 }
 
@@ -215,9 +215,9 @@ void TestPurge::whileLongListIsReading()
     QVERIFY(!form.Adodc4->allFetched());
     f_->desktop().answers = {true};
     f_->click(form.Command18);
-    QCOMPARE(f_->desktop().messages, (QStringList{kQuestion, kDone}));
+    QCOMPARE(f_->desktop().messages, (QStringList {kQuestion, kDone}));
     QCOMPARE(f_->seed().count(u"借阅记录"_s), querytest::kOpenLoans);
-    QCOMPARE(gridRows(form.MSHFlexGrid4, {3, 5}), QStringList{u"978001|"_s});
+    QCOMPARE(gridRows(form.MSHFlexGrid4, {3, 5}), QStringList {u"978001|"_s});
 }
 
 QTEST_MAIN(TestPurge)

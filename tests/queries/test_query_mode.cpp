@@ -66,11 +66,11 @@ void TestQueryMode::run(const QString& trigger)
         querytest::commit(target, words.value(2));
     } else if (what == u"key") {
         const QString key = words.value(2);
-        const Qt::Key code = key == u"Left" ? Qt::Key_Left
+        const Qt::Key code = key == u"Left"        ? Qt::Key_Left
                              : key == u"Backspace" ? Qt::Key_Backspace
-                             : key == u"Tab" ? Qt::Key_Tab
-                             : key == u"Shift" ? Qt::Key_Shift
-                                               : Qt::Key_unknown;
+                             : key == u"Tab"       ? Qt::Key_Tab
+                             : key == u"Shift"     ? Qt::Key_Shift
+                                                   : Qt::Key_unknown;
         QVERIFY2(code != Qt::Key_unknown, qPrintable(trigger));
         QTest::keyClick(target, code);
     } else {
@@ -218,7 +218,7 @@ void TestQueryMode::otherColumnsSameSelection()
     QVERIFY(grid && wider);
     QCOMPARE(wider->values, grid->values);
     QCOMPARE(f_->seed().column(wider->sql, wider->values).size(), 2);
-    QCOMPARE(f_->seed().column(grid->sql, grid->values), (QStringList{u"00001"_s, u"00001"_s}));
+    QCOMPARE(f_->seed().column(grid->sql, grid->values), (QStringList {u"00001"_s, u"00001"_s}));
 }
 
 QTEST_MAIN(TestQueryMode)

@@ -75,8 +75,9 @@ private:
                     const QString& phone = u"123"_s, const QString& address = u"一楼"_s);
     QStringList register_()
     {
-        return seed().column(u"SELECT 序号 || '|' || 阅览证 || '|' || ifnull(姓名, '') || '|' || ifnull(性别, '') || '|' "
-                             u"|| ifnull(联系电话, '') || '|' || ifnull(地址, '') FROM 用户数据 ORDER BY ID"_s);
+        return seed().column(
+            u"SELECT 序号 || '|' || 阅览证 || '|' || ifnull(姓名, '') || '|' || ifnull(性别, '') || '|' "
+            u"|| ifnull(联系电话, '') || '|' || ifnull(地址, '') FROM 用户数据 ORDER BY ID"_s);
     }
 
     std::unique_ptr<testing::WindowFixture> fx_;
@@ -119,7 +120,7 @@ void TestReaderPage::addPutsReaderOnTop()
     QTest::mouseClick(form().Command3, Qt::LeftButton);
 
     QCOMPARE(desktop().messages, QStringList());
-    QCOMPARE(desktop().pauses, QList<int>{0});
+    QCOMPARE(desktop().pauses, QList<int> {0});
     Grid* grid = form().MSHFlexGrid3;
     QCOMPARE(grid->Rows(), 4);
     QCOMPARE(rowText(grid, 1), u"3|A1B2C|张三|男|13800001111|东街\n3号"_s);
@@ -160,7 +161,7 @@ void TestReaderPage::cardLengthRule()
         QCOMPARE(desktop().messages, QStringList());
         QCOMPARE(register_().last(), u"%1|%2|王五|男|123|一楼"_s.arg(change ? 1 : 2).arg(card));
     } else {
-        QCOMPARE(desktop().messages, QStringList{kCardLength});
+        QCOMPARE(desktop().messages, QStringList {kCardLength});
         QCOMPARE(register_(), before);
         QCOMPARE(form().Text4->text(), card);
         QCOMPARE(form().Text5->text(), u"王五"_s);
@@ -190,7 +191,7 @@ void TestReaderPage::addRefusesDuplicate()
     const QStringList before = register_();
     typeReader(u"新人"_s, typed);
     QTest::mouseClick(form().Command3, Qt::LeftButton);
-    QCOMPARE(desktop().messages, QStringList{duplicate(shownName)});
+    QCOMPARE(desktop().messages, QStringList {duplicate(shownName)});
     QCOMPARE(register_(), before);
     QCOMPARE(form().Text4->text(), typed);
     QCOMPARE(form().Text5->text(), u"新人"_s);
@@ -207,12 +208,12 @@ void TestReaderPage::changeOverwritesPickedReader()
     QTest::mouseClick(form().Command4, Qt::LeftButton);
 
     QCOMPARE(desktop().messages, QStringList());
-    QCOMPARE(desktop().pauses, QList<int>{0});
+    QCOMPARE(desktop().pauses, QList<int> {0});
     QCOMPARE(register_(), QStringList({u"1|R0001|读者1|女|555-1|1号楼"_s, u"2|C0002|改名|男|999|西街"_s,
                                        u"3|R0003|读者3|女|555-3|3号楼"_s}));
     QCOMPARE(rowText(grid, 2), u"2|C0002|改名|男|999|西街"_s);
     QCOMPARE(grid->Row(), 2);
-    QCOMPARE(highlightedRows(grid), QList<int>{2});
+    QCOMPARE(highlightedRows(grid), QList<int> {2});
     QCOMPARE(form().Text4->text(), u"C0002"_s);  // the boxes keep their text
     QCOMPARE(form().Text5->text(), u"改名"_s);
 }
@@ -244,10 +245,10 @@ void TestReaderPage::changeToAnotherReadersCardIsRefused()
     fill(form().Text4, u"R0001"_s);
     const QStringList before = register_();
     QTest::mouseClick(form().Command4, Qt::LeftButton);
-    QCOMPARE(desktop().messages, QStringList{duplicate(u"读者1"_s)});
+    QCOMPARE(desktop().messages, QStringList {duplicate(u"读者1"_s)});
     QCOMPARE(register_(), before);
     QCOMPARE(form().Text4->text(), u"R0001"_s);
-    QCOMPARE(highlightedRows(form().MSHFlexGrid3), QList<int>{1});  // the pick's highlight stays
+    QCOMPARE(highlightedRows(form().MSHFlexGrid3), QList<int> {1});  // the pick's highlight stays
 }
 
 void TestReaderPage::changeOfReaderWithCopiesOut_data()
@@ -273,7 +274,7 @@ void TestReaderPage::changeOfReaderWithCopiesOut()
     fill(edited, text);
     const QStringList before = register_();
     QTest::mouseClick(form().Command4, Qt::LeftButton);
-    QCOMPARE(desktop().messages, QStringList{copiesOut(u"R0001"_s)});
+    QCOMPARE(desktop().messages, QStringList {copiesOut(u"R0001"_s)});
     QCOMPARE(register_(), before);
     QCOMPARE(edited->text(), text);
 
@@ -294,7 +295,7 @@ void TestReaderPage::changeWithoutPickChangesNewest()
     QTest::mouseClick(form().Command4, Qt::LeftButton);
     QCOMPARE(desktop().messages, QStringList());
     QCOMPARE(register_(), QStringList({u"1|R0001|读者1|女|555-1|1号楼"_s, u"2|N0000|盲改|男|123|一楼"_s}));
-    QCOMPARE(highlightedRows(form().MSHFlexGrid3), QList<int>{1});
+    QCOMPARE(highlightedRows(form().MSHFlexGrid3), QList<int> {1});
 }
 
 void TestReaderPage::changeOnEmptyRegisterIsRefused()
@@ -302,7 +303,7 @@ void TestReaderPage::changeOnEmptyRegisterIsRefused()
     openPage();
     typeReader(u"无人"_s, u"E0000"_s);
     QTest::mouseClick(form().Command4, Qt::LeftButton);
-    QCOMPARE(desktop().messages, QStringList{u"借阅人员名单中没有人员，无法修改！"_s});
+    QCOMPARE(desktop().messages, QStringList {u"借阅人员名单中没有人员，无法修改！"_s});
     QCOMPARE(seed().count(u"用户数据"_s), qint64(0));
     QCOMPARE(form().Text4->text(), u"E0000"_s);
     QCOMPARE(desktop().pauses, QList<int>());
@@ -335,14 +336,14 @@ void TestReaderPage::clear()
     desktop().answers = {answer};
     QTest::mouseClick(form().Command6, Qt::LeftButton);
 
-    QCOMPARE(desktop().questions, QStringList{kClearQuestion});
-    QCOMPARE(desktop().messages, QStringList{kClearQuestion});
+    QCOMPARE(desktop().questions, QStringList {kClearQuestion});
+    QCOMPARE(desktop().messages, QStringList {kClearQuestion});
     QCOMPARE(seed().count(u"用户数据"_s), qint64(withReaders && !cleared ? 3 : 0));
     QCOMPARE(seed().count(u"借阅记录"_s), qint64(cleared ? 0 : 2));
-    QCOMPARE(desktop().pauses, cleared ? QList<int>{0} : QList<int>());
+    QCOMPARE(desktop().pauses, cleared ? QList<int> {0} : QList<int>());
     QCOMPARE(form().MSHFlexGrid3->Rows(), withReaders && !cleared ? 4 : 1);
     // The copy that is out stays out; the lending page's reader stays.
-    QCOMPARE(seed().column(u"SELECT 阅览证 || ' ' || 出借时间 FROM 图书目录"_s), QStringList{u"R0001 2015-07-01"_s});
+    QCOMPARE(seed().column(u"SELECT 阅览证 || ' ' || 出借时间 FROM 图书目录"_s), QStringList {u"R0001 2015-07-01"_s});
     QCOMPARE(form().当前阅览证, u"R0001"_s);
     QCOMPARE(form().Text5->text(), u"typed"_s);
 }
@@ -360,9 +361,9 @@ void TestReaderPage::pickCopiesRowIntoBoxes()
     QCOMPARE(form().Text6->text(), u"女"_s);
     QCOMPARE(form().Text7->text(), u"555-2"_s);
     QCOMPARE(form().Text8->toPlainText(), u"2号楼"_s);
-    QCOMPARE(highlightedRows(grid), QList<int>{2});
+    QCOMPARE(highlightedRows(grid), QList<int> {2});
     clickRow(grid, 1);
-    QCOMPARE(highlightedRows(grid), QList<int>{1});
+    QCOMPARE(highlightedRows(grid), QList<int> {1});
     QCOMPARE(form().Text4->text(), u"N0003"_s);
     QCOMPARE(form().Text5->text(), QString());  // Null shows as empty
     QCOMPARE(form().Text8->toPlainText(), u"南街\n5号"_s);
@@ -446,7 +447,7 @@ void TestReaderPage::uniqueIndexRefusalShowsDuplicateMessage()
     QCOMPARE(desktop().messages.size(), 1);
     QVERIFY2(desktop().messages[0].startsWith(u"输入的阅览证号与数据库中 "_s), qPrintable(desktop().messages[0]));
     QVERIFY(desktop().messages[0].endsWith(u"  的阅览证号重名，新输入的阅览证号需重新输入！"_s));
-    QCOMPARE(register_(), QStringList{u"1|R0001|读者1|女|555-1|1号楼"_s});
+    QCOMPARE(register_(), QStringList {u"1|R0001|读者1|女|555-1|1号楼"_s});
     QCOMPARE(form().Text5->text(), u"后来者"_s);
 }
 
@@ -475,7 +476,7 @@ void TestReaderPage::typedTextIsData()
     // The same card again is a duplicate, named by its holder.
     typeReader(u"又一个"_s, card);
     QTest::mouseClick(form().Command3, Qt::LeftButton);
-    QCOMPARE(desktop().messages, QStringList{duplicate(name)});
+    QCOMPARE(desktop().messages, QStringList {duplicate(name)});
     QCOMPARE(seed().count(u"用户数据"_s), qint64(2));
 }
 

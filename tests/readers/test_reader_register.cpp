@@ -101,13 +101,18 @@ void TestReaderRegister::change_data()
     QTest::addColumn<QString>("holder");
     QTest::newRow("new card") << qint64(1) << u"A0001"_s << u"C0001"_s << false << int(Outcome::Done) << u""_s;
     QTest::newRow("same card") << qint64(1) << u"A0001"_s << u"A0001"_s << false << int(Outcome::Done) << u""_s;
-    QTest::newRow("another's card") << qint64(1) << u"A0001"_s << u"A0002"_s << false << int(Outcome::Duplicate) << u""_s;
-    QTest::newRow("another's, named") << qint64(2) << u"A0002"_s << u"A0001"_s << false << int(Outcome::Duplicate) << u"张三"_s;
+    QTest::newRow("another's card") << qint64(1) << u"A0001"_s << u"A0002"_s << false << int(Outcome::Duplicate)
+                                    << u""_s;
+    QTest::newRow("another's, named") << qint64(2) << u"A0002"_s << u"A0001"_s << false << int(Outcome::Duplicate)
+                                      << u"张三"_s;
     QTest::newRow("copy out") << qint64(1) << u"A0001"_s << u"A0001"_s << true << int(Outcome::HoldsCopies) << u""_s;
     // The duplicate is named before the copies out are looked at.
-    QTest::newRow("copy out and duplicate") << qint64(1) << u"A0001"_s << u"A0002"_s << true << int(Outcome::Duplicate) << u""_s;
-    QTest::newRow("number and card disagree") << qint64(2) << u"A0001"_s << u"C0001"_s << false << int(Outcome::NotFound) << u""_s;
-    QTest::newRow("no such number") << qint64(9) << u"A0001"_s << u"C0001"_s << false << int(Outcome::NotFound) << u""_s;
+    QTest::newRow("copy out and duplicate")
+        << qint64(1) << u"A0001"_s << u"A0002"_s << true << int(Outcome::Duplicate) << u""_s;
+    QTest::newRow("number and card disagree")
+        << qint64(2) << u"A0001"_s << u"C0001"_s << false << int(Outcome::NotFound) << u""_s;
+    QTest::newRow("no such number") << qint64(9) << u"A0001"_s << u"C0001"_s << false << int(Outcome::NotFound)
+                                    << u""_s;
 }
 
 void TestReaderRegister::change()

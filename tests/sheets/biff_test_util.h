@@ -18,26 +18,55 @@ namespace testutil {
 // Little-endian bytes, built by chaining.
 struct Bytes {
     QByteArray b;
-    Bytes& u8(int v) { b.append(char(v & 0xFF)); return *this; }
-    Bytes& u16(int v) { u8(v); return u8(v >> 8); }
-    Bytes& u32(quint32 v) { u16(int(v & 0xFFFF)); return u16(int(v >> 16)); }
-    Bytes& f64(double d) {
+    Bytes& u8(int v)
+    {
+        b.append(char(v & 0xFF));
+        return *this;
+    }
+    Bytes& u16(int v)
+    {
+        u8(v);
+        return u8(v >> 8);
+    }
+    Bytes& u32(quint32 v)
+    {
+        u16(int(v & 0xFFFF));
+        return u16(int(v >> 16));
+    }
+    Bytes& f64(double d)
+    {
         quint64 bits;
         std::memcpy(&bits, &d, 8);
         u32(quint32(bits));
         return u32(quint32(bits >> 32));
     }
-    Bytes& latin(const QString& s) { for (QChar c : s) u8(c.unicode()); return *this; }
-    Bytes& utf16(const QString& s) { for (QChar c : s) u16(c.unicode()); return *this; }
-    Bytes& raw(const QByteArray& x) { b.append(x); return *this; }
+    Bytes& latin(const QString& s)
+    {
+        for (QChar c : s)
+            u8(c.unicode());
+        return *this;
+    }
+    Bytes& utf16(const QString& s)
+    {
+        for (QChar c : s)
+            u16(c.unicode());
+        return *this;
+    }
+    Bytes& raw(const QByteArray& x)
+    {
+        b.append(x);
+        return *this;
+    }
     operator QByteArray() const { return b; }
 };
 
-inline QByteArray record(quint16 id, const QByteArray& data) {
+inline QByteArray record(quint16 id, const QByteArray& data)
+{
     return Bytes().u16(id).u16(int(data.size())).raw(data);
 }
 
-inline QByteArray fromHex(const char* hex) {
+inline QByteArray fromHex(const char* hex)
+{
     return QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
 }
 
@@ -50,13 +79,14 @@ struct BookSpec {
     std::vector<QByteArray> sst;  // data of the SST record and of each CONTINUE after it
     bool date1904 = false;
     int activeTab = 0;
-    QByteArray extraGlobals;      // records placed after the XFs
+    QByteArray extraGlobals;  // records placed after the XFs
     std::vector<SheetSpec> sheets;
 };
 
 // A Workbook stream: BOF, DATEMODE, WINDOW1, the default fonts, XFs and
 // styles, BOUNDSHEETs, the SST as given, EOF, then each sheet.
-inline QByteArray buildStream(const BookSpec& spec) {
+inline QByteArray buildStream(const BookSpec& spec)
+{
     using namespace sheets;
     biff::RecordWriter w;
     out::bof(w, rec::kDtGlobals);
@@ -84,20 +114,23 @@ inline QByteArray buildStream(const BookSpec& spec) {
 }
 
 // A one-sheet stream whose sheet holds `body` and whose SST is `sst`.
-inline QByteArray oneSheet(const QByteArray& body, std::vector<QByteArray> sst = {}) {
+inline QByteArray oneSheet(const QByteArray& body, std::vector<QByteArray> sst = {})
+{
     BookSpec spec;
     spec.sst = std::move(sst);
     spec.sheets.push_back({QStringLiteral("Sheet1"), body});
     return buildStream(spec);
 }
 
-inline QByteArray labelSst(int row, int col, quint32 index, int xf = 15) {
+inline QByteArray labelSst(int row, int col, quint32 index, int xf = 15)
+{
     return record(sheets::rec::kLabelSst, Bytes().u16(row).u16(col).u16(xf).u32(index));
 }
 
 // The records of a stream, as (id, data) pairs.
 inline std::vector<std::pair<quint16, QByteArray>> records(const QByteArray& stream, qsizetype from = 0,
-                                                           bool untilEof = false) {
+                                                           bool untilEof = false)
+{
     std::vector<std::pair<quint16, QByteArray>> out;
     sheets::biff::RecordReader rr(stream, from);
     sheets::biff::Record r;
@@ -113,7 +146,8 @@ inline std::vector<std::pair<quint16, QByteArray>> records(const QByteArray& str
 // each DBCELL's position and DEFCOLWIDTH's, each DBCELL leads back to its
 // block's first ROW and to the first cell of each of its rows, and
 // DIMENSIONS covers the cells. Returns what is wrong, or an empty string.
-inline QString checkCellIndex(const QByteArray& stream) {
+inline QString checkCellIndex(const QByteArray& stream)
+{
     using namespace sheets;
     using biff::u16;
     using biff::u32;
@@ -132,9 +166,9 @@ inline QString checkCellIndex(const QByteArray& stream) {
         return true;
     };
     auto isCell = [](quint16 id) {
-        return id == rec::kBlank || id == rec::kMulBlank || id == rec::kNumber || id == rec::kRk ||
-               id == rec::kMulRk || id == rec::kLabelSst || id == rec::kLabel || id == rec::kBoolErr ||
-               id == rec::kFormula || id == rec::kRString;
+        return id == rec::kBlank || id == rec::kMulBlank || id == rec::kNumber || id == rec::kRk || id == rec::kMulRk
+               || id == rec::kLabelSst || id == rec::kLabel || id == rec::kBoolErr || id == rec::kFormula
+               || id == rec::kRString;
     };
     for (quint32 at : sheetsAt) {
         biff::RecordReader rr(stream, at);
@@ -178,8 +212,8 @@ inline QString checkCellIndex(const QByteArray& stream) {
         if (indexDefCol != defColPos)
             return QStringLiteral("INDEX names %1 for DEFCOLWIDTH at %2").arg(indexDefCol).arg(defColPos);
         if (!rowsWithCells.empty()) {
-            if (dims[0] != quint32(rowsWithCells.front()) || dims[1] != quint32(rowsWithCells.back() + 1) ||
-                dims[2] != quint32(minCol) || dims[3] != quint32(maxCol + 1))
+            if (dims[0] != quint32(rowsWithCells.front()) || dims[1] != quint32(rowsWithCells.back() + 1)
+                || dims[2] != quint32(minCol) || dims[3] != quint32(maxCol + 1))
                 return QStringLiteral("DIMENSIONS %1 %2 %3 %4").arg(dims[0]).arg(dims[1]).arg(dims[2]).arg(dims[3]);
             if (indexFirst > quint32(rowsWithCells.front()) || indexLast < quint32(rowsWithCells.back() + 1))
                 return QStringLiteral("INDEX rows %1-%2").arg(indexFirst).arg(indexLast);
@@ -202,16 +236,22 @@ inline QString checkCellIndex(const QByteArray& stream) {
                 blockRows.push_back(u16(rd.constData()));
             }
             if (qsizetype(blockRows.size()) != (db.size() - 4) / 2)
-                return QStringLiteral("DBCELL at %1 has %2 offsets for %3 rows").arg(pos).arg((db.size() - 4) / 2).arg(blockRows.size());
+                return QStringLiteral("DBCELL at %1 has %2 offsets for %3 rows")
+                    .arg(pos)
+                    .arg((db.size() - 4) / 2)
+                    .arg(blockRows.size());
             qsizetype cellPos = firstRow + 20;
             for (size_t k = 0; k < blockRows.size(); ++k) {
                 cellPos += u16(db.constData() + 4 + 2 * k);
                 QByteArray cell;
                 if (!recordAt(cellPos, id, cell))
                     return QStringLiteral("DBCELL offset past the stream");
-                const bool hasCells = std::find(rowsWithCells.begin(), rowsWithCells.end(), blockRows[k]) != rowsWithCells.end();
+                const bool hasCells = std::find(rowsWithCells.begin(), rowsWithCells.end(), blockRows[k])
+                                      != rowsWithCells.end();
                 if (hasCells && (!isCell(id) || u16(cell.constData()) != blockRows[k]))
-                    return QStringLiteral("DBCELL offset for row %1 lands on row %2").arg(blockRows[k]).arg(u16(cell.constData()));
+                    return QStringLiteral("DBCELL offset for row %1 lands on row %2")
+                        .arg(blockRows[k])
+                        .arg(u16(cell.constData()));
             }
         }
     }

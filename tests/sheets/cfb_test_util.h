@@ -88,9 +88,8 @@ inline QString difference(const Entry& a, const Entry& b, const QString& path = 
 // after sorting siblings by the directory's order.
 inline void sortTree(Entry& e)
 {
-    std::sort(e.children.begin(), e.children.end(), [](const Entry& x, const Entry& y) {
-        return CompoundFile::compareNames(x.name, y.name) < 0;
-    });
+    std::sort(e.children.begin(), e.children.end(),
+              [](const Entry& x, const Entry& y) { return CompoundFile::compareNames(x.name, y.name) < 0; });
     for (Entry& c : e.children)
         sortTree(c);
 }
@@ -106,8 +105,7 @@ inline void clearTimes(Entry& e)
 
 // The error of a result for QVERIFY2, which evaluates its message even when
 // the check passes.
-template <typename T>
-QByteArray errorOf(const sheets::Result<T>& r)
+template <typename T> QByteArray errorOf(const sheets::Result<T>& r)
 {
     return r.ok() ? QByteArray() : r.error().message.toUtf8();
 }

@@ -48,62 +48,117 @@ private slots:
 using Writer = std::function<void(biff::RecordWriter&)>;
 Q_DECLARE_METATYPE(Writer)
 
-void TestBiff::recordBytes_data() {
+void TestBiff::recordBytes_data()
+{
     QTest::addColumn<Writer>("write");
     QTest::addColumn<QByteArray>("expected");
     auto row = [](const char* name, Writer w, const char* hex) { QTest::newRow(name) << w << fromHex(hex); };
-    row("BOF globals", [](auto& w) { out::bof(w, rec::kDtGlobals); },
+    row(
+        "BOF globals", [](auto& w) { out::bof(w, rec::kDtGlobals); },
         "0908 1000 0006 0500 BB0D CC07 00000000 06000000");
-    row("BOF worksheet", [](auto& w) { out::bof(w, rec::kDtWorksheet); },
+    row(
+        "BOF worksheet", [](auto& w) { out::bof(w, rec::kDtWorksheet); },
         "0908 1000 0006 1000 BB0D CC07 00000000 06000000");
-    row("EOF", [](auto& w) { out::eof(w); }, "0A00 0000");
-    row("CODEPAGE", [](auto& w) { out::codePage(w); }, "4200 0200 B004");
-    row("WINDOW1", [](auto& w) { out::window1(w, 1); }, "3D00 1200 E001 5A00 CF3F 4E2A 3800 0100 0000 0100 5802");
-    row("1904", [](auto& w) { out::dateMode(w, true); }, "2200 0200 0100");
-    row("FONT", [](auto& w) { out::font(w, u"Arial"_s, 200, 0); },
+    row(
+        "EOF", [](auto& w) { out::eof(w); }, "0A00 0000");
+    row(
+        "CODEPAGE", [](auto& w) { out::codePage(w); }, "4200 0200 B004");
+    row(
+        "WINDOW1", [](auto& w) { out::window1(w, 1); }, "3D00 1200 E001 5A00 CF3F 4E2A 3800 0100 0000 0100 5802");
+    row(
+        "1904", [](auto& w) { out::dateMode(w, true); }, "2200 0200 0100");
+    row(
+        "FONT", [](auto& w) { out::font(w, u"Arial"_s, 200, 0); },
         "3100 1500 C800 0000 FF7F 9001 0000 00 00 00 00 05 00 417269616C");
-    row("FONT 宋体", [](auto& w) { out::font(w, u"宋体"_s, 240, 0x86); },
+    row(
+        "FONT 宋体", [](auto& w) { out::font(w, u"宋体"_s, 240, 0x86); },
         "3100 1400 F000 0000 FF7F 9001 0000 00 00 86 00 02 01 8B5B 534F");
-    row("FORMAT", [](auto& w) { out::format(w, 164, u"yyyy-m-d"_s); }, "1E04 0D00 A400 0800 00 797979792D6D2D64");
-    row("FORMAT text", [](auto& w) { out::format(w, 49, u"@"_s); }, "1E04 0600 3100 0100 00 40");
-    row("XF default cell", [](auto& w) { out::xf(w, out::defaultXfs()[15]); },
+    row(
+        "FORMAT", [](auto& w) { out::format(w, 164, u"yyyy-m-d"_s); }, "1E04 0D00 A400 0800 00 797979792D6D2D64");
+    row(
+        "FORMAT text", [](auto& w) { out::format(w, 49, u"@"_s); }, "1E04 0600 3100 0100 00 40");
+    row(
+        "XF default cell", [](auto& w) { out::xf(w, out::defaultXfs()[15]); },
         "E000 1400 0000 0000 0100 20 00 00 00 00000000 00000000 C020");
-    row("XF Normal style", [](auto& w) { out::xf(w, out::defaultXfs()[0]); },
+    row(
+        "XF Normal style", [](auto& w) { out::xf(w, out::defaultXfs()[0]); },
         "E000 1400 0000 0000 F5FF 20 00 00 00 00000000 00000000 C020");
-    row("XF Comma style", [](auto& w) { out::xf(w, out::defaultXfs()[16]); },
+    row(
+        "XF Comma style", [](auto& w) { out::xf(w, out::defaultXfs()[16]); },
         "E000 1400 0100 2B00 F5FF 20 00 00 F8 00000000 00000000 C020");
-    row("STYLE Normal", [](auto& w) { out::builtinStyle(w, 0, 0); }, "9302 0400 0080 00 FF");
-    row("BOUNDSHEET", [](auto& w) { out::boundSheet(w, 0x1234, 0, 0, u"Sheet1"_s); },
+    row(
+        "STYLE Normal", [](auto& w) { out::builtinStyle(w, 0, 0); }, "9302 0400 0080 00 FF");
+    row(
+        "BOUNDSHEET", [](auto& w) { out::boundSheet(w, 0x1234, 0, 0, u"Sheet1"_s); },
         "8500 0E00 34120000 00 00 06 00 536865657431");
-    row("BOUNDSHEET Chinese", [](auto& w) { out::boundSheet(w, 0, 0, 0, u"书目"_s); },
+    row(
+        "BOUNDSHEET Chinese", [](auto& w) { out::boundSheet(w, 0, 0, 0, u"书目"_s); },
         "8500 0C00 00000000 00 00 02 01 664E EE76");
-    row("COUNTRY", [](auto& w) { out::country(w); }, "8C00 0400 5600 5600");
-    row("EXTSST", [](auto& w) { out::extSst(w, 8, {{0x100, 12}}); }, "FF00 0A00 0800 00010000 0C00 0000");
-    row("INDEX", [](auto& w) {
+    row(
+        "COUNTRY", [](auto& w) { out::country(w); }, "8C00 0400 5600 5600");
+    row(
+        "EXTSST",
+        [](auto& w) {
+            out::extSst(w, 8, {{0x100, 12}});
+        },
+        "FF00 0A00 0800 00010000 0C00 0000");
+    row(
+        "INDEX",
+        [](auto& w) {
             const qsizetype at = out::index(w, 2);
             out::patchIndex(w, at, 0, 40, 0x200, {0x300, 0x400});
         },
         "0B02 1800 00000000 00000000 28000000 00020000 00030000 00040000");
-    row("DEFCOLWIDTH", [](auto& w) { out::defColWidth(w, 8); }, "5500 0200 0800");
-    row("DEFAULTROWHEIGHT", [](auto& w) { out::defaultRowHeight(w, 285); }, "2502 0400 0000 1D01");
-    row("COLINFO", [](auto& w) { out::colInfo(w, 0, 0, 17 * 256, 15, 2, 0); }, "7D00 0C00 0000 0000 0011 0F00 0200 0000");
-    row("DIMENSIONS", [](auto& w) { out::dimensions(w, 0, 10, 0, 5); }, "0002 0E00 00000000 0A000000 0000 0500 0000");
-    row("ROW", [](auto& w) { out::row(w, out::defaultRow(3, 285), 3, 0, 5); },
+    row(
+        "DEFCOLWIDTH", [](auto& w) { out::defColWidth(w, 8); }, "5500 0200 0800");
+    row(
+        "DEFAULTROWHEIGHT", [](auto& w) { out::defaultRowHeight(w, 285); }, "2502 0400 0000 1D01");
+    row(
+        "COLINFO", [](auto& w) { out::colInfo(w, 0, 0, 17 * 256, 15, 2, 0); },
+        "7D00 0C00 0000 0000 0011 0F00 0200 0000");
+    row(
+        "DIMENSIONS", [](auto& w) { out::dimensions(w, 0, 10, 0, 5); }, "0002 0E00 00000000 0A000000 0000 0500 0000");
+    row(
+        "ROW", [](auto& w) { out::row(w, out::defaultRow(3, 285), 3, 0, 5); },
         "0802 1000 0300 0000 0500 1D01 0000 0000 0001 0F00");
-    row("DBCELL", [](auto& w) { out::dbCell(w, 100, {0, 14}); }, "D700 0800 64000000 0000 0E00");
-    row("WINDOW2 selected", [](auto& w) { out::window2(w, true); },
+    row(
+        "DBCELL",
+        [](auto& w) {
+            out::dbCell(w, 100, {0, 14});
+        },
+        "D700 0800 64000000 0000 0E00");
+    row(
+        "WINDOW2 selected", [](auto& w) { out::window2(w, true); },
         "3E02 1200 B606 0000 0000 4000 0000 0000 0000 00000000");
-    row("WINDOW2", [](auto& w) { out::window2(w, false); }, "3E02 1200 B600 0000 0000 4000 0000 0000 0000 00000000");
-    row("BLANK", [](auto& w) { out::blank(w, 1, 2, 15); }, "0102 0600 0100 0200 0F00");
-    row("MULBLANK", [](auto& w) { out::mulBlank(w, 1, 2, {15, 16, 17}); }, "BE00 0C00 0100 0200 0F00 1000 1100 0400");
-    row("NUMBER", [](auto& w) { out::number(w, 0, 0, 15, 2.5); }, "0302 0E00 0000 0000 0F00 0000000000000440");
-    row("RK", [](auto& w) { out::rk(w, 0, 1, 15, *encodeRk(12345)); }, "7E02 0A00 0000 0100 0F00 E6C00000");
-    row("MULRK", [](auto& w) { out::mulRk(w, 3, 2, {{15, 0x02}, {16, 0x06}}); },
+    row(
+        "WINDOW2", [](auto& w) { out::window2(w, false); }, "3E02 1200 B600 0000 0000 4000 0000 0000 0000 00000000");
+    row(
+        "BLANK", [](auto& w) { out::blank(w, 1, 2, 15); }, "0102 0600 0100 0200 0F00");
+    row(
+        "MULBLANK",
+        [](auto& w) {
+            out::mulBlank(w, 1, 2, {15, 16, 17});
+        },
+        "BE00 0C00 0100 0200 0F00 1000 1100 0400");
+    row(
+        "NUMBER", [](auto& w) { out::number(w, 0, 0, 15, 2.5); }, "0302 0E00 0000 0000 0F00 0000000000000440");
+    row(
+        "RK", [](auto& w) { out::rk(w, 0, 1, 15, *encodeRk(12345)); }, "7E02 0A00 0000 0100 0F00 E6C00000");
+    row(
+        "MULRK",
+        [](auto& w) {
+            out::mulRk(w, 3, 2, {{15, 0x02}, {16, 0x06}});
+        },
         "BD00 1200 0300 0200 0F00 02000000 1000 06000000 0300");
-    row("LABELSST", [](auto& w) { out::labelSst(w, 2, 1, 15, 7); }, "FD00 0A00 0200 0100 0F00 07000000");
-    row("BOOLERR true", [](auto& w) { out::boolErr(w, 0, 0, 15, 1, false); }, "0502 0800 0000 0000 0F00 01 00");
-    row("BOOLERR #N/A", [](auto& w) { out::boolErr(w, 0, 0, 15, 0x2A, true); }, "0502 0800 0000 0000 0F00 2A 01");
-    row("SST", [](auto& w) {
+    row(
+        "LABELSST", [](auto& w) { out::labelSst(w, 2, 1, 15, 7); }, "FD00 0A00 0200 0100 0F00 07000000");
+    row(
+        "BOOLERR true", [](auto& w) { out::boolErr(w, 0, 0, 15, 1, false); }, "0502 0800 0000 0000 0F00 01 00");
+    row(
+        "BOOLERR #N/A", [](auto& w) { out::boolErr(w, 0, 0, 15, 0x2A, true); }, "0502 0800 0000 0000 0F00 2A 01");
+    row(
+        "SST",
+        [](auto& w) {
             biff::SstWriter sst(w);
             sst.start(3, 2);
             qsizetype pos;
@@ -115,7 +170,8 @@ void TestBiff::recordBytes_data() {
         "FC00 1200 03000000 02000000 0200 00 6162 0100 01 2D4E");
 }
 
-void TestBiff::recordBytes() {
+void TestBiff::recordBytes()
+{
     QFETCH(Writer, write);
     QFETCH(QByteArray, expected);
     biff::RecordWriter w;
@@ -123,7 +179,8 @@ void TestBiff::recordBytes() {
     QCOMPARE(w.bytes().toHex(' '), expected.toHex(' '));
 }
 
-void TestBiff::writeAccessIsPadded() {
+void TestBiff::writeAccessIsPadded()
+{
     biff::RecordWriter w;
     out::writeAccess(w, u"青禾文库"_s);
     const QByteArray b = w.bytes();
@@ -132,7 +189,8 @@ void TestBiff::writeAccessIsPadded() {
     QVERIFY(b.mid(15).count(' ') == 112 - 11);
 }
 
-void TestBiff::recordReaderStopsAtTruncation() {
+void TestBiff::recordReaderStopsAtTruncation()
+{
     const QByteArray two = testutil::record(0x0042, fromHex("B004")) + testutil::record(0x000A, {});
     for (int cut = 0; cut <= two.size(); ++cut) {
         biff::RecordReader rr(QByteArrayView(two).first(cut));
@@ -146,44 +204,39 @@ void TestBiff::recordReaderStopsAtTruncation() {
 }
 
 // SST data: the two counts, then strings; each later vector entry is a CONTINUE.
-void TestBiff::sstSplits_data() {
+void TestBiff::sstSplits_data()
+{
     QTest::addColumn<std::vector<QByteArray>>("segments");
     QTest::addColumn<QStringList>("expected");
     auto counts = [](int n) { return Bytes().u32(quint32(n)).u32(quint32(n)).b; };
-    QTest::newRow("header at a record's end") << std::vector<QByteArray>{
-        counts(2) + fromHex("0300 00"),
-        fromHex("00 616263") + fromHex("0200 01 2D4E 8765")}
-        << QStringList{u"abc"_s, u"中文"_s};
-    QTest::newRow("16-bit character at the edge") << std::vector<QByteArray>{
-        counts(1) + fromHex("0500 01 2D4E 8765"),
-        fromHex("01 4B6D D58B 4A55")}
-        << QStringList{u"中文测试啊"_s};
-    QTest::newRow("8-bit going on as 16-bit") << std::vector<QByteArray>{
-        counts(1) + fromHex("0400 00 6162"),
-        fromHex("01 2D4E 8765")}
-        << QStringList{u"ab中文"_s};
-    QTest::newRow("16-bit going on as 8-bit") << std::vector<QByteArray>{
-        counts(1) + fromHex("0400 01 2D4E 8765"),
-        fromHex("00 6364")}
-        << QStringList{u"中文cd"_s};
-    QTest::newRow("three records") << std::vector<QByteArray>{
-        counts(1) + fromHex("0600 00 61"),
-        fromHex("01 2D4E 8765"),
-        fromHex("00 6263 64")}
-        << QStringList{u"a中文bcd"_s};
-    QTest::newRow("string starting a CONTINUE") << std::vector<QByteArray>{
-        counts(2) + fromHex("0100 00 78"),
-        fromHex("0100 00 79")}
-        << QStringList{u"x"_s, u"y"_s};
-    QTest::newRow("runs and phonetic block split") << std::vector<QByteArray>{
-        counts(2) + fromHex("0300 0C 0100 06000000 78797A 0100"),
-        fromHex("0500 010203040506") + fromHex("0100 00 51")}
-        << QStringList{u"xyz"_s, u"Q"_s};
-    QTest::newRow("empty string") << std::vector<QByteArray>{counts(2) + fromHex("0000 00 0100 00 5A")}
-        << QStringList{QString(), u"Z"_s};
+    QTest::newRow("header at a record's end")
+        << std::vector<QByteArray> {counts(2) + fromHex("0300 00"), fromHex("00 616263") + fromHex("0200 01 2D4E 8765")}
+        << QStringList {u"abc"_s, u"中文"_s};
+    QTest::newRow("16-bit character at the edge")
+        << std::vector<QByteArray> {counts(1) + fromHex("0500 01 2D4E 8765"), fromHex("01 4B6D D58B 4A55")}
+        << QStringList {u"中文测试啊"_s};
+    QTest::newRow("8-bit going on as 16-bit")
+        << std::vector<QByteArray> {counts(1) + fromHex("0400 00 6162"), fromHex("01 2D4E 8765")}
+        << QStringList {u"ab中文"_s};
+    QTest::newRow("16-bit going on as 8-bit")
+        << std::vector<QByteArray> {counts(1) + fromHex("0400 01 2D4E 8765"), fromHex("00 6364")}
+        << QStringList {u"中文cd"_s};
+    QTest::newRow("three records") << std::vector<QByteArray> {counts(1) + fromHex("0600 00 61"),
+                                                               fromHex("01 2D4E 8765"), fromHex("00 6263 64")}
+                                   << QStringList {u"a中文bcd"_s};
+    QTest::newRow("string starting a CONTINUE")
+        << std::vector<QByteArray> {counts(2) + fromHex("0100 00 78"), fromHex("0100 00 79")}
+        << QStringList {u"x"_s, u"y"_s};
+    QTest::newRow("runs and phonetic block split")
+        << std::vector<QByteArray> {counts(2) + fromHex("0300 0C 0100 06000000 78797A 0100"),
+                                    fromHex("0500 010203040506") + fromHex("0100 00 51")}
+        << QStringList {u"xyz"_s, u"Q"_s};
+    QTest::newRow("empty string") << std::vector<QByteArray> {counts(2) + fromHex("0000 00 0100 00 5A")}
+                                  << QStringList {QString(), u"Z"_s};
 }
 
-void TestBiff::sstSplits() {
+void TestBiff::sstSplits()
+{
     QFETCH(std::vector<QByteArray>, segments);
     QFETCH(QStringList, expected);
     QByteArray body;
@@ -198,7 +251,8 @@ void TestBiff::sstSplits() {
     }
 }
 
-void TestBiff::sstRichStringKeepsRuns() {
+void TestBiff::sstRichStringKeepsRuns()
+{
     // A rich string survives a save of its workbook with its runs and
     // phonetic block, though its sheet is rewritten.
     const QByteArray sst = Bytes().u32(1).u32(1).raw(fromHex("0300 0C 0100 06000000 78797A 01000500 010203040506"));
@@ -215,7 +269,8 @@ void TestBiff::sstRichStringKeepsRuns() {
     QCOMPARE(s.ext.toHex(), QByteArray("010203040506"));
 }
 
-void TestBiff::sstWriterSplitsWhereAllowed_data() {
+void TestBiff::sstWriterSplitsWhereAllowed_data()
+{
     QTest::addColumn<QStringList>("strings");
     std::mt19937 rng(7);
     auto make = [&](int len, bool wide) {
@@ -228,8 +283,8 @@ void TestBiff::sstWriterSplitsWhereAllowed_data() {
     for (int i = 0; i < 3000; ++i)
         mixed << make(int(rng() % 40), i % 2);
     QTest::newRow("many short, mixed widths") << mixed;
-    QTest::newRow("one long 16-bit") << QStringList{make(20000, true) + u"中"_s};
-    QTest::newRow("one long 8-bit") << QStringList{make(20000, false)};
+    QTest::newRow("one long 16-bit") << QStringList {make(20000, true) + u"中"_s};
+    QTest::newRow("one long 8-bit") << QStringList {make(20000, false)};
     QStringList edges;
     // Strings of lengths that put a header, a character or a string's end
     // on every position near the first record's end.
@@ -238,7 +293,8 @@ void TestBiff::sstWriterSplitsWhereAllowed_data() {
     QTest::newRow("edges") << edges;
 }
 
-void TestBiff::sstWriterSplitsWhereAllowed() {
+void TestBiff::sstWriterSplitsWhereAllowed()
+{
     QFETCH(QStringList, strings);
     biff::RecordWriter w;
     biff::SstWriter sst(w);
@@ -267,9 +323,8 @@ void TestBiff::sstWriterSplitsWhereAllowed() {
     QVERIFY(!rr.truncated());
     // A string's three-byte header is never split.
     for (qsizetype s : starts) {
-        const bool inside = std::any_of(spans.begin(), spans.end(), [s](auto span) {
-            return s >= span.first && s + 3 <= span.second;
-        });
+        const bool inside = std::any_of(spans.begin(), spans.end(),
+                                        [s](auto span) { return s >= span.first && s + 3 <= span.second; });
         QVERIFY(inside);
     }
     biff::ContinuedReader in(segs);
@@ -284,7 +339,8 @@ void TestBiff::sstWriterSplitsWhereAllowed() {
     QVERIFY(in.atEnd());
 }
 
-void TestBiff::rkExamples_data() {
+void TestBiff::rkExamples_data()
+{
     // The four RK examples of the published format description.
     QTest::addColumn<quint32>("rk");
     QTest::addColumn<double>("value");
@@ -295,13 +351,15 @@ void TestBiff::rkExamples_data() {
     QTest::newRow("negative integer") << quint32(qint32(-5) << 2 | 2) << -5.0;
 }
 
-void TestBiff::rkExamples() {
+void TestBiff::rkExamples()
+{
     QFETCH(quint32, rk);
     QFETCH(double, value);
     QCOMPARE(decodeRk(rk), value);
 }
 
-void TestBiff::rkRoundTrip_data() {
+void TestBiff::rkRoundTrip_data()
+{
     QTest::addColumn<double>("value");
     QTest::addColumn<bool>("fits");
     QTest::newRow("0") << 0.0 << true;
@@ -317,7 +375,8 @@ void TestBiff::rkRoundTrip_data() {
     QTest::newRow("42169") << 42169.0 << true;
 }
 
-void TestBiff::rkRoundTrip() {
+void TestBiff::rkRoundTrip()
+{
     QFETCH(double, value);
     QFETCH(bool, fits);
     const auto rk = encodeRk(value);
@@ -326,7 +385,8 @@ void TestBiff::rkRoundTrip() {
         QCOMPARE(decodeRk(*rk), value);
 }
 
-void TestBiff::generalText_data() {
+void TestBiff::generalText_data()
+{
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("text");
     QTest::newRow("integer") << 12345.0 << u"12345"_s;
@@ -348,13 +408,15 @@ void TestBiff::generalText_data() {
     QTest::newRow("phone-like") << 13812345678.0 << u"13812345678"_s;
 }
 
-void TestBiff::generalText() {
+void TestBiff::generalText()
+{
     QFETCH(double, value);
     QFETCH(QString, text);
     QCOMPARE(generalNumberText(value), text);
 }
 
-void TestBiff::dateSerials_data() {
+void TestBiff::dateSerials_data()
+{
     QTest::addColumn<double>("serial");
     QTest::addColumn<bool>("date1904");
     QTest::addColumn<QDate>("date");
@@ -370,7 +432,8 @@ void TestBiff::dateSerials_data() {
     QTest::newRow("1904: 59") << 59.0 << true << QDate(1904, 2, 29) << u"1904-2-29"_s;
 }
 
-void TestBiff::dateSerials() {
+void TestBiff::dateSerials()
+{
     QFETCH(double, serial);
     QFETCH(bool, date1904);
     QFETCH(QDate, date);
@@ -381,7 +444,8 @@ void TestBiff::dateSerials() {
         QCOMPARE(dateToSerial(date, date1904).value_or(-1), std::floor(serial));
 }
 
-void TestBiff::dateFormats_data() {
+void TestBiff::dateFormats_data()
+{
     QTest::addColumn<int>("id");
     QTest::addColumn<QString>("format");
     QTest::addColumn<bool>("isDate");
@@ -397,14 +461,16 @@ void TestBiff::dateFormats_data() {
     QTest::newRow("elapsed hours") << 170 << u"[h]:mm"_s << true;
 }
 
-void TestBiff::dateFormats() {
+void TestBiff::dateFormats()
+{
     QFETCH(int, id);
     QFETCH(QString, format);
     QFETCH(bool, isDate);
     QCOMPARE(isDateFormat(id, format), isDate);
 }
 
-void TestBiff::cellNames() {
+void TestBiff::cellNames()
+{
     QCOMPARE(columnName(1), u"A"_s);
     QCOMPARE(columnName(26), u"Z"_s);
     QCOMPARE(columnName(27), u"AA"_s);

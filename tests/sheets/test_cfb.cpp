@@ -59,7 +59,7 @@ QString checkDirectory(const RawFile& raw)
 {
     std::vector<bool> seen(raw.dir.size(), false);
     seen[0] = true;
-    std::vector<quint32> storages{0};
+    std::vector<quint32> storages {0};
     while (!storages.empty()) {
         const quint32 s = storages.back();
         storages.pop_back();
@@ -126,15 +126,15 @@ void TestCfb::compareNames_data()
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<int>("order");
-    QTest::newRow("equal")            << u"Workbook"_s << u"Workbook"_s << 0;
-    QTest::newRow("case only")        << u"workbook"_s << u"WORKBOOK"_s << 0;
-    QTest::newRow("shorter first")    << u"ZZ"_s       << u"AAA"_s      << -1;
-    QTest::newRow("longer last")      << u"Book"_s     << u"Abc"_s      << 1;
-    QTest::newRow("letters")          << u"Abd"_s      << u"abc"_s      << 1;
-    QTest::newRow("upper before '_'") << u"a"_s        << u"_"_s        << -1;  // 'A' 0x41 < '_' 0x5F
-    QTest::newRow("accented")         << u"ä"_s        << u"Ä"_s        << 0;
-    QTest::newRow("Chinese")          << u"书目"_s     << u"书目"_s     << 0;
-    QTest::newRow("control char")     << u"\u0005SummaryInformation"_s << u"\u0005summaryinformation"_s << 0;
+    QTest::newRow("equal") << u"Workbook"_s << u"Workbook"_s << 0;
+    QTest::newRow("case only") << u"workbook"_s << u"WORKBOOK"_s << 0;
+    QTest::newRow("shorter first") << u"ZZ"_s << u"AAA"_s << -1;
+    QTest::newRow("longer last") << u"Book"_s << u"Abc"_s << 1;
+    QTest::newRow("letters") << u"Abd"_s << u"abc"_s << 1;
+    QTest::newRow("upper before '_'") << u"a"_s << u"_"_s << -1;  // 'A' 0x41 < '_' 0x5F
+    QTest::newRow("accented") << u"ä"_s << u"Ä"_s << 0;
+    QTest::newRow("Chinese") << u"书目"_s << u"书目"_s << 0;
+    QTest::newRow("control char") << u"\u0005SummaryInformation"_s << u"\u0005summaryinformation"_s << 0;
 }
 
 void TestCfb::compareNames()
@@ -188,17 +188,17 @@ void TestCfb::setStreamKeepsPlace()
 void TestCfb::roundTrip_data()
 {
     QTest::addColumn<QStringList>("specs");
-    QTest::newRow("empty root")       << QStringList{};
-    QTest::newRow("empty stream")     << QStringList{u"Empty:0"_s};
-    QTest::newRow("one byte")         << QStringList{u"A:1"_s};
-    QTest::newRow("one mini sector")  << QStringList{u"A:64"_s, u"B:63"_s, u"C:65"_s};
-    QTest::newRow("cutoff")           << QStringList{u"A:4095"_s, u"B:4096"_s, u"C:4097"_s};
-    QTest::newRow("sector edges")     << QStringList{u"A:511"_s, u"B:512"_s, u"C:8191"_s, u"D:8192"_s, u"E:8193"_s};
-    QTest::newRow("workbook")         << QStringList{u"Workbook:100000"_s, u"\u0005SummaryInformation:4000"_s,
-                                                     u"\u0005DocumentSummaryInformation:4000"_s};
-    QTest::newRow("nested storages")  << QStringList{u"a/b/c/d:10"_s, u"a/b/e:5000"_s, u"a/f/"_s, u"g:1"_s};
+    QTest::newRow("empty root") << QStringList {};
+    QTest::newRow("empty stream") << QStringList {u"Empty:0"_s};
+    QTest::newRow("one byte") << QStringList {u"A:1"_s};
+    QTest::newRow("one mini sector") << QStringList {u"A:64"_s, u"B:63"_s, u"C:65"_s};
+    QTest::newRow("cutoff") << QStringList {u"A:4095"_s, u"B:4096"_s, u"C:4097"_s};
+    QTest::newRow("sector edges") << QStringList {u"A:511"_s, u"B:512"_s, u"C:8191"_s, u"D:8192"_s, u"E:8193"_s};
+    QTest::newRow("workbook") << QStringList {u"Workbook:100000"_s, u"\u0005SummaryInformation:4000"_s,
+                                              u"\u0005DocumentSummaryInformation:4000"_s};
+    QTest::newRow("nested storages") << QStringList {u"a/b/c/d:10"_s, u"a/b/e:5000"_s, u"a/f/"_s, u"g:1"_s};
     QTest::newRow("mini FAT > 1 sector") << siblings(200);  // 200 streams, many mini sectors
-    QTest::newRow("Chinese names")    << QStringList{u"工作簿:300"_s, u"附件/说明:9000"_s};
+    QTest::newRow("Chinese names") << QStringList {u"工作簿:300"_s, u"附件/说明:9000"_s};
 }
 
 void TestCfb::roundTrip()
@@ -220,8 +220,8 @@ void TestCfb::roundTrip()
 
 void TestCfb::keepsEveryEntryAndField()
 {
-    CompoundFile cf = fromSpecs({u"Workbook:6000"_s, u"_VBA_PROJECT_CUR/VBA/dir:500"_s,
-                                 u"_VBA_PROJECT_CUR/PROJECT:300"_s, u"ObjectPool/"_s});
+    CompoundFile cf = fromSpecs(
+        {u"Workbook:6000"_s, u"_VBA_PROJECT_CUR/VBA/dir:500"_s, u"_VBA_PROJECT_CUR/PROJECT:300"_s, u"ObjectPool/"_s});
     Entry& root = cf.root();
     root.clsid = QByteArray::fromHex("2008020000000000c000000000000046");
     root.stateBits = 0x11;
@@ -249,7 +249,7 @@ void TestCfb::miniStreamBoundary_data()
     QTest::newRow("4095") << 4095 << true;
     QTest::newRow("4096") << 4096 << false;
     QTest::newRow("4097") << 4097 << false;
-    QTest::newRow("1")    << 1    << true;
+    QTest::newRow("1") << 1 << true;
 }
 
 void TestCfb::miniStreamBoundary()
@@ -300,8 +300,8 @@ void TestCfb::largeFileUsesDifat_data()
     QTest::addColumn<int>("size");
     QTest::addColumn<quint32>("difatSectors");
     // 109 FAT sectors map 109 * 128 sectors of 512 bytes, about 6.8 MiB.
-    QTest::newRow("7.2 MB")  << 7'200'000  << 1u;
-    QTest::newRow("16 MB")   << 16'000'000 << 2u;
+    QTest::newRow("7.2 MB") << 7'200'000 << 1u;
+    QTest::newRow("16 MB") << 16'000'000 << 2u;
 }
 
 void TestCfb::largeFileUsesDifat()
@@ -328,7 +328,7 @@ void TestCfb::readsLibgsfFiles_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("sectorShift");
     QTest::newRow("version 4, 4096-byte sectors") << u"cfb-gsf-v4.cfb"_s << 12;
-    QTest::newRow("version 3, 512-byte sectors")  << u"cfb-gsf-v3.cfb"_s << 9;
+    QTest::newRow("version 3, 512-byte sectors") << u"cfb-gsf-v3.cfb"_s << 9;
 }
 
 void TestCfb::readsLibgsfFiles()
@@ -342,8 +342,8 @@ void TestCfb::readsLibgsfFiles()
     QCOMPARE(int(RawFile::u16(bytes.constData() + 26)), sectorShift == 12 ? 4 : 3);
     auto cf = CompoundFile::read(bytes);
     QVERIFY2(cf.ok(), errorOf(cf).constData());
-    Entry expected = fromSpecs({u"Small:100"_s, u"Edge:4095"_s, u"Big:10000"_s, u"Empty:0"_s,
-                                u"Sub/Inner:10"_s, u"Sub/Deeper/Leaf:5000"_s, u"Store/"_s})
+    Entry expected = fromSpecs({u"Small:100"_s, u"Edge:4095"_s, u"Big:10000"_s, u"Empty:0"_s, u"Sub/Inner:10"_s,
+                                u"Sub/Deeper/Leaf:5000"_s, u"Store/"_s})
                          .root();
     sortTree(expected);
     Entry got = cf.value().root();
@@ -359,10 +359,11 @@ void TestCfb::readsPeerWorkbooks_data()
     QTest::addColumn<QStringList>("streams");
     const QString summary = u"\u0005SummaryInformation"_s;
     const QString docSummary = u"\u0005DocumentSummaryInformation"_s;
-    QTest::newRow("xlwt")        << u"cfb-xlwt.xls"_s        << QStringList{u"Workbook"_s};
+    QTest::newRow("xlwt") << u"cfb-xlwt.xls"_s << QStringList {u"Workbook"_s};
     QTest::newRow("LibreOffice") << u"cfb-libreoffice.xls"_s
-                                 << QStringList{u"\u0001Ole"_s, u"\u0001CompObj"_s, u"Workbook"_s, summary, docSummary};
-    QTest::newRow("ssconvert")   << u"cfb-ssconvert.xls"_s   << QStringList{u"Workbook"_s, summary, docSummary};
+                                 << QStringList {u"\u0001Ole"_s, u"\u0001CompObj"_s, u"Workbook"_s, summary,
+                                                 docSummary};
+    QTest::newRow("ssconvert") << u"cfb-ssconvert.xls"_s << QStringList {u"Workbook"_s, summary, docSummary};
 }
 
 void TestCfb::readsPeerWorkbooks()
@@ -395,12 +396,12 @@ void TestCfb::writerRefuses_data()
     QTest::addColumn<QStringList>("specs");
     QTest::addColumn<QString>("clsid");
     QTest::addColumn<QString>("message");
-    QTest::newRow("name of 32 units") << QStringList{QString(32, u'x') + u":1"_s} << QString() << u"1到31"_s;
-    QTest::newRow("bang")             << QStringList{u"a!b:1"_s}                   << QString() << u"不允许的字符"_s;
-    QTest::newRow("colon")            << QStringList{u"a:b:1"_s}                   << QString() << u"不允许的字符"_s;
-    QTest::newRow("same name")        << QStringList{u"Book:1"_s, u"BOOK:2"_s}     << QString() << u"两个名为"_s;
-    QTest::newRow("same name deeper") << QStringList{u"s/ab:1"_s, u"s/AB/"_s}      << QString() << u"两个名为"_s;
-    QTest::newRow("short CLSID")      << QStringList{u"A:1"_s}                     << u"0011"_s << u"16字节"_s;
+    QTest::newRow("name of 32 units") << QStringList {QString(32, u'x') + u":1"_s} << QString() << u"1到31"_s;
+    QTest::newRow("bang") << QStringList {u"a!b:1"_s} << QString() << u"不允许的字符"_s;
+    QTest::newRow("colon") << QStringList {u"a:b:1"_s} << QString() << u"不允许的字符"_s;
+    QTest::newRow("same name") << QStringList {u"Book:1"_s, u"BOOK:2"_s} << QString() << u"两个名为"_s;
+    QTest::newRow("same name deeper") << QStringList {u"s/ab:1"_s, u"s/AB/"_s} << QString() << u"两个名为"_s;
+    QTest::newRow("short CLSID") << QStringList {u"A:1"_s} << u"0011"_s << u"16字节"_s;
 }
 
 void TestCfb::writerRefuses()

@@ -11,8 +11,14 @@ using namespace cfbtest;
 
 namespace {
 
-void put32(QByteArray& b, qint64 off, quint32 v) { qToLittleEndian(v, b.data() + off); }
-void put16(QByteArray& b, qint64 off, quint16 v) { qToLittleEndian(v, b.data() + off); }
+void put32(QByteArray& b, qint64 off, quint32 v)
+{
+    qToLittleEndian(v, b.data() + off);
+}
+void put16(QByteArray& b, qint64 off, quint16 v)
+{
+    qToLittleEndian(v, b.data() + off);
+}
 
 // A file with a regular stream, a mini stream and a storage, to break.
 QByteArray sample(int bigSize = 20'000)
@@ -21,8 +27,8 @@ QByteArray sample(int bigSize = 20'000)
     return cf.write().value();
 }
 
-const QStringList kFixtures = {u"cfb-xlwt.xls"_s, u"cfb-libreoffice.xls"_s, u"cfb-ssconvert.xls"_s,
-                               u"cfb-gsf-v3.cfb"_s, u"cfb-gsf-v4.cfb"_s};
+const QStringList kFixtures = {u"cfb-xlwt.xls"_s, u"cfb-libreoffice.xls"_s, u"cfb-ssconvert.xls"_s, u"cfb-gsf-v3.cfb"_s,
+                               u"cfb-gsf-v4.cfb"_s};
 
 // A "file" column with a row for each fixture.
 void addFixtureRows()
@@ -85,26 +91,24 @@ void TestCfbCorrupt::rejects_data()
     };
     const QString notXls = u"文件不是Excel 97-2003工作簿（.xls）"_s;
 
-    QTest::newRow("empty")          << QByteArray() << notXls;
-    QTest::newRow("text")           << QByteArray("书名,价格\n红楼梦,12\n") << notXls;
-    QTest::newRow("xlsx")           << QByteArray("PK\x03\x04\x14\x00\x06\x00", 8) << u".xlsx"_s;
+    QTest::newRow("empty") << QByteArray() << notXls;
+    QTest::newRow("text") << QByteArray("书名,价格\n红楼梦,12\n") << notXls;
+    QTest::newRow("xlsx") << QByteArray("PK\x03\x04\x14\x00\x06\x00", 8) << u".xlsx"_s;
     QTest::newRow("BIFF4 worksheet") << QByteArray::fromHex("090406000000100000000000") << u"Excel 4.0"_s;
-    QTest::newRow("signature")      << with([](QByteArray& b) { b[7] = 0; }) << notXls;
-    QTest::newRow("header cut")     << good.left(300) << u"截断"_s;
-    QTest::newRow("byte order")     << with([](QByteArray& b) { put16(b, 28, 0xFEFF); }) << u"字节序"_s;
-    QTest::newRow("version 2")      << with([](QByteArray& b) { put16(b, 26, 2); }) << u"版本"_s;
+    QTest::newRow("signature") << with([](QByteArray& b) { b[7] = 0; }) << notXls;
+    QTest::newRow("header cut") << good.left(300) << u"截断"_s;
+    QTest::newRow("byte order") << with([](QByteArray& b) { put16(b, 28, 0xFEFF); }) << u"字节序"_s;
+    QTest::newRow("version 2") << with([](QByteArray& b) { put16(b, 26, 2); }) << u"版本"_s;
     QTest::newRow("sector shift 10") << with([](QByteArray& b) { put16(b, 30, 10); }) << u"扇区大小"_s;
     QTest::newRow("sector shift 16") << with([](QByteArray& b) { put16(b, 30, 16); }) << u"扇区大小"_s;
-    QTest::newRow("mini shift 7")   << with([](QByteArray& b) { put16(b, 32, 7); }) << u"小扇区"_s;
-    QTest::newRow("no FAT")         << with([](QByteArray& b) { put32(b, 44, 0); }) << u"FAT扇区数目"_s;
+    QTest::newRow("mini shift 7") << with([](QByteArray& b) { put16(b, 32, 7); }) << u"小扇区"_s;
+    QTest::newRow("no FAT") << with([](QByteArray& b) { put32(b, 44, 0); }) << u"FAT扇区数目"_s;
     QTest::newRow("FAT bigger than file") << with([](QByteArray& b) { put32(b, 44, 0x7FFFFFFF); }) << u"FAT扇区数目"_s;
     QTest::newRow("FAT sector past end") << with([](QByteArray& b) { put32(b, 76, 5000); }) << u"FAT扇区"_s;
-    QTest::newRow("FAT loop") << with([&](QByteArray& b) {
-        put32(b, raw.fatEntryOffset(wb.start + 3), wb.start + 1);
-    }) << u"循环"_s;
-    QTest::newRow("chain past end") << with([&](QByteArray& b) {
-        put32(b, raw.fatEntryOffset(wb.start + 3), 90'000);
-    }) << u"末尾之外"_s;
+    QTest::newRow("FAT loop") << with([&](QByteArray& b) { put32(b, raw.fatEntryOffset(wb.start + 3), wb.start + 1); })
+                              << u"循环"_s;
+    QTest::newRow("chain past end") << with([&](QByteArray& b) { put32(b, raw.fatEntryOffset(wb.start + 3), 90'000); })
+                                    << u"末尾之外"_s;
     QTest::newRow("chain broken") << with([&](QByteArray& b) {
         put32(b, raw.fatEntryOffset(wb.start + 3), 0xFFFFFFFF);
     }) << u"中断"_s;
@@ -114,17 +118,15 @@ void TestCfbCorrupt::rejects_data()
     QTest::newRow("chains cross") << with([&](QByteArray& b) {
         put32(b, raw.fatEntryOffset(wb.start + 3), raw.header32(48));  // into the directory
     }) << u"交叉"_s;
-    QTest::newRow("stream larger than file") << with([&](QByteArray& b) {
-        put32(b, wb.offset + 120, 50'000'000);
-    }) << u"超出文件所能容纳"_s;
+    QTest::newRow("stream larger than file")
+        << with([&](QByteArray& b) { put32(b, wb.offset + 120, 50'000'000); }) << u"超出文件所能容纳"_s;
     QTest::newRow("stream cut off") << good.left(good.size() - 20'000 / 2) << u"截断"_s;
     QTest::newRow("mini chain loop") << with([&](QByteArray& b) {
         const qint64 miniFat = raw.sectorOffset(raw.header32(60));
         put32(b, miniFat + 4 * (small.start + 1), small.start);
     }) << u"循环"_s;
-    QTest::newRow("mini stream past container") << with([&](QByteArray& b) {
-        put32(b, small.offset + 116, 4000);
-    }) << u"小数据流"_s;
+    QTest::newRow("mini stream past container")
+        << with([&](QByteArray& b) { put32(b, small.offset + 116, 4000); }) << u"小数据流"_s;
     QTest::newRow("directory cycle") << with([&](QByteArray& b) {
         put32(b, sub.offset + 76, 0);  // Sub's child is the root
     }) << u"循环"_s;
@@ -132,21 +134,11 @@ void TestCfbCorrupt::rejects_data()
         put32(b, raw.dir[0].offset + 76, 2);
         put32(b, raw.dir[2].offset + 68, 2);
     }) << u"循环"_s;
-    QTest::newRow("child out of range") << with([&](QByteArray& b) {
-        put32(b, sub.offset + 76, 77);
-    }) << u"超出范围"_s;
-    QTest::newRow("root not a root") << with([&](QByteArray& b) {
-        b[raw.dir[0].offset + 66] = 1;
-    }) << u"根目录项"_s;
-    QTest::newRow("unallocated entry in tree") << with([&](QByteArray& b) {
-        b[sub.offset + 66] = 0;
-    }) << u"类型"_s;
-    QTest::newRow("name length 70") << with([&](QByteArray& b) {
-        put16(b, sub.offset + 64, 70);
-    }) << u"名称长度"_s;
-    QTest::newRow("directory past end") << with([&](QByteArray& b) {
-        put32(b, 48, 4000);
-    }) << u"末尾之外"_s;
+    QTest::newRow("child out of range") << with([&](QByteArray& b) { put32(b, sub.offset + 76, 77); }) << u"超出范围"_s;
+    QTest::newRow("root not a root") << with([&](QByteArray& b) { b[raw.dir[0].offset + 66] = 1; }) << u"根目录项"_s;
+    QTest::newRow("unallocated entry in tree") << with([&](QByteArray& b) { b[sub.offset + 66] = 0; }) << u"类型"_s;
+    QTest::newRow("name length 70") << with([&](QByteArray& b) { put16(b, sub.offset + 64, 70); }) << u"名称长度"_s;
+    QTest::newRow("directory past end") << with([&](QByteArray& b) { put32(b, 48, 4000); }) << u"末尾之外"_s;
 
     // Version 4 sizes are 64 bits: the largest must not wrap around.
     const QByteArray v4 = readDataFile(u"cfb-gsf-v4.cfb"_s);

@@ -91,8 +91,15 @@ QStringList gsfList(const QString& file, QString* why)
 }
 
 const QStringList kLargeSpecs = {
-    u"Workbook:7400000"_s, u"Small:100"_s, u"Edge:4095"_s, u"At:4096"_s, u"Past:4097"_s, u"Empty:0"_s,
-    u"\u0005SummaryInformation:200"_s, u"Sub/Inner:3000"_s, u"Sub/Deeper/Leaf:50000"_s,
+    u"Workbook:7400000"_s,
+    u"Small:100"_s,
+    u"Edge:4095"_s,
+    u"At:4096"_s,
+    u"Past:4097"_s,
+    u"Empty:0"_s,
+    u"\u0005SummaryInformation:200"_s,
+    u"Sub/Inner:3000"_s,
+    u"Sub/Deeper/Leaf:50000"_s,
 };
 
 }  // namespace
@@ -146,7 +153,7 @@ void TestCfbPeers::ourLargeFileReadByGsf()
             listed.insert(path, e.section(u' ', 1, 1).toLongLong());
     }
     storages.sort();
-    QCOMPARE(storages, (QStringList{u"Sub"_s, u"Sub/Deeper"_s}));
+    QCOMPARE(storages, (QStringList {u"Sub"_s, u"Sub/Deeper"_s}));
     QCOMPARE(listed.size(), expected.size());
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         const QString shown = it.key();
@@ -163,7 +170,7 @@ void TestCfbPeers::ourLargeFileReadByXlrd()
     QMap<QString, QByteArray> expected;
     streamsOf(large_.root(), {}, expected);
     const QStringList paths = expected.keys();
-    const Run r = run(kPython, QStringList{kPeers + u"/cfb_xlrd.py"_s, u"streams"_s, largeFile_} + paths);
+    const Run r = run(kPython, QStringList {kPeers + u"/cfb_xlrd.py"_s, u"streams"_s, largeFile_} + paths);
     QVERIFY2(r.ok, qPrintable(r.why));
     const QList<QByteArray> lines = r.out.trimmed().split('\n');
     QCOMPARE(lines.size(), paths.size());
@@ -180,16 +187,16 @@ void TestCfbPeers::libgsfFilesReadByUs_data()
 {
     QTest::addColumn<int>("sectorSize");
     QTest::addColumn<QStringList>("specs");
-    const QStringList mixed = {u"Small:100"_s, u"Edge:4095"_s, u"At:4096"_s, u"Past:4097"_s,
-                               u"Big:300000"_s, u"Empty:0"_s, u"Sub/Inner:10"_s,
-                               u"Sub/Deeper/Leaf:5000"_s, u"Store/"_s};
-    QTest::newRow("version 4, 4096-byte sectors")  << 4096 << mixed;
+    const QStringList mixed = {u"Small:100"_s,  u"Edge:4095"_s, u"At:4096"_s,      u"Past:4097"_s,
+                               u"Big:300000"_s, u"Empty:0"_s,   u"Sub/Inner:10"_s, u"Sub/Deeper/Leaf:5000"_s,
+                               u"Store/"_s};
+    QTest::newRow("version 4, 4096-byte sectors") << 4096 << mixed;
     // libgsf 1.14.50 writes a FAT sector past the end of the file as soon as
     // a version 4 file needs a second one (beyond about 500 KB); neither gsf
     // nor we can read those, so this is the largest it makes soundly.
-    QTest::newRow("version 4, 500 KB")             << 4096 << QStringList{u"Workbook:500000"_s, u"Small:100"_s};
-    QTest::newRow("version 3, 512-byte sectors")   << 512  << mixed;
-    QTest::newRow("version 3, 8 MB, DIFAT")        << 512  << QStringList{u"Workbook:8000000"_s, u"Small:100"_s};
+    QTest::newRow("version 4, 500 KB") << 4096 << QStringList {u"Workbook:500000"_s, u"Small:100"_s};
+    QTest::newRow("version 3, 512-byte sectors") << 512 << mixed;
+    QTest::newRow("version 3, 8 MB, DIFAT") << 512 << QStringList {u"Workbook:8000000"_s, u"Small:100"_s};
 }
 
 void TestCfbPeers::libgsfFilesReadByUs()
@@ -198,7 +205,8 @@ void TestCfbPeers::libgsfFilesReadByUs()
     QFETCH(QStringList, specs);
     const QString tag = QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'_').remove(u',');
     const QString file = dir_.filePath(u"gsf-%1.cfb"_s.arg(tag));
-    const Run r = run(kPython, QStringList{kPeers + u"/cfb_gsf_write.py"_s, file, QString::number(sectorSize)} + specs);
+    const Run r = run(kPython,
+                      QStringList {kPeers + u"/cfb_gsf_write.py"_s, file, QString::number(sectorSize)} + specs);
     QVERIFY2(r.ok, qPrintable(r.why));
     const QByteArray bytes = readFile(file);
     QCOMPARE(int(RawFile::u16(bytes.constData() + 26)), sectorSize == 4096 ? 4 : 3);
@@ -232,20 +240,22 @@ void TestCfbPeers::peerWorkbooksKeptWhole()
     const QString original = dir_.filePath(maker + u".xls"_s);
     Run made;
     if (maker == u"xlwt"_s) {
-        made = run(kPython, {u"-c"_s, u"import sys, xlwt\n"
-                                      u"wb = xlwt.Workbook(encoding='utf-8')\n"
-                                      u"for s in ('书目', 'Sheet2'):\n"
-                                      u"    ws = wb.add_sheet(s)\n"
-                                      u"    for r in range(300):\n"
-                                      u"        ws.write(r, 0, '条目%d' % r); ws.write(r, 1, r * 0.5)\n"
-                                      u"wb.save(sys.argv[1])\n"_s,
+        made = run(kPython, {u"-c"_s,
+                             u"import sys, xlwt\n"
+                             u"wb = xlwt.Workbook(encoding='utf-8')\n"
+                             u"for s in ('书目', 'Sheet2'):\n"
+                             u"    ws = wb.add_sheet(s)\n"
+                             u"    for r in range(300):\n"
+                             u"        ws.write(r, 0, '条目%d' % r); ws.write(r, 1, r * 0.5)\n"
+                             u"wb.save(sys.argv[1])\n"_s,
                              original});
     } else if (maker == u"ssconvert"_s) {
         made = run(u"ssconvert"_s, {u"--export-type=Gnumeric_Excel:excel_biff8"_s, csv, original});
     } else {
         QTemporaryDir home;
-        made = run(u"soffice"_s, {u"--headless"_s, u"--infilter=CSV:44,34,76,1"_s,
-                                  u"--convert-to"_s, u"xls:MS Excel 97"_s, u"--outdir"_s, dir_.path(), csv},
+        made = run(u"soffice"_s,
+                   {u"--headless"_s, u"--infilter=CSV:44,34,76,1"_s, u"--convert-to"_s, u"xls:MS Excel 97"_s,
+                    u"--outdir"_s, dir_.path(), csv},
                    home.path());
         QVERIFY(QFile::rename(dir_.filePath(u"table.xls"_s), original));
     }

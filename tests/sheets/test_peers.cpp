@@ -19,7 +19,8 @@ const QString kPeers = QStringLiteral(SHEETS_TEST_DIR "/peers");
 
 // Runs a program to its end; returns its standard output, or fails the test.
 QString run(const QString& program, const QStringList& args, int timeoutMs = 120000,
-            const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+            const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+{
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(program, args);
@@ -41,19 +42,22 @@ QString run(const QString& program, const QStringList& args, int timeoutMs = 120
     return out;
 }
 
-QStringList xlrdDump(const QString& file, const QStringList& flags = {}) {
-    const QString out = run(kPython, QStringList{kPeers + u"/xls_xlrd_dump.py"_s} + flags + QStringList{file});
+QStringList xlrdDump(const QString& file, const QStringList& flags = {})
+{
+    const QString out = run(kPython, QStringList {kPeers + u"/xls_xlrd_dump.py"_s} + flags + QStringList {file});
     return out.split(u'\n', Qt::SkipEmptyParts);
 }
 
-QString escaped(const QString& s) {
+QString escaped(const QString& s)
+{
     QString out = s;
     out.replace(u"\\"_s, u"\\\\"_s).replace(u"\t"_s, u"\\t"_s).replace(u"\n"_s, u"\\n"_s).replace(u"\r"_s, u"\\r"_s);
     return out;
 }
 
 // What we read, in the form of xls_xlrd_dump.py (valued cells, format ids).
-QStringList ourDump(const QString& file) {
+QStringList ourDump(const QString& file)
+{
     auto book = Workbook::openFile(file);
     if (!book) {
         qWarning("%s: %s", qPrintable(file), qPrintable(book.error().message));
@@ -66,10 +70,22 @@ QStringList ourDump(const QString& file) {
         s.forEachCell([&](int row, int col, const Cell& c) {
             QString type, value;
             switch (c.type) {
-            case CellType::Text: type = u"text"_s; value = escaped(c.string); break;
-            case CellType::Number: type = u"number"_s; value = QString::asprintf("%.17g", c.number); break;
-            case CellType::Bool: type = u"bool"_s; value = c.text(); break;
-            case CellType::Error: type = u"error"_s; value = QString::number(c.errorCode); break;
+            case CellType::Text:
+                type = u"text"_s;
+                value = escaped(c.string);
+                break;
+            case CellType::Number:
+                type = u"number"_s;
+                value = QString::asprintf("%.17g", c.number);
+                break;
+            case CellType::Bool:
+                type = u"bool"_s;
+                value = c.text();
+                break;
+            case CellType::Error:
+                type = u"error"_s;
+                value = QString::number(c.errorCode);
+                break;
             case CellType::Empty: return;
             }
             QString format = u"#%1"_s.arg(c.numberFormatId);
@@ -84,7 +100,8 @@ QStringList ourDump(const QString& file) {
 }
 
 // Lines of one sheet's block in a dump.
-QStringList sheetBlock(const QStringList& dump, int sheet) {
+QStringList sheetBlock(const QStringList& dump, int sheet)
+{
     QStringList out;
     int current = -1;
     for (const QString& l : dump) {
@@ -96,7 +113,8 @@ QStringList sheetBlock(const QStringList& dump, int sheet) {
     return out;
 }
 
-QStringList cellsOnly(const QStringList& lines) {
+QStringList cellsOnly(const QStringList& lines)
+{
     QStringList out;
     for (const QString& l : lines) {
         if (l.startsWith(u"cell\t"_s) || l.startsWith(u"sheet\t"_s))
@@ -107,7 +125,8 @@ QStringList cellsOnly(const QStringList& lines) {
 
 // LibreOffice keeps 15 significant digits, as the spreadsheet shows them:
 // 2.5 + 41 * 0.1 comes back as 6.6. Numbers compare at that precision.
-QStringList fifteenDigits(QStringList lines) {
+QStringList fifteenDigits(QStringList lines)
+{
     for (QString& l : lines) {
         QStringList f = l.split(u'\t');
         if (f.size() > 3 && f[0] == u"cell"_s && f[2] == u"number"_s) {
@@ -118,7 +137,8 @@ QStringList fifteenDigits(QStringList lines) {
     return lines;
 }
 
-std::map<int, int> widthsOf(const QStringList& lines) {
+std::map<int, int> widthsOf(const QStringList& lines)
+{
     std::map<int, int> w;
     for (const QString& l : lines) {
         if (l.startsWith(u"width\t"_s))
@@ -128,20 +148,23 @@ std::map<int, int> widthsOf(const QStringList& lines) {
 }
 
 // Compares line lists and names the first difference.
-bool sameLines(const QStringList& a, const QStringList& b, const char* what) {
+bool sameLines(const QStringList& a, const QStringList& b, const char* what)
+{
     if (a == b)
         return true;
     for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
         const QString x = i < a.size() ? a[i] : u"(none)"_s, y = i < b.size() ? b[i] : u"(none)"_s;
         if (x != y) {
-            qWarning("%s differ at line %lld:\n  %s\n  %s", what, qlonglong(i), qPrintable(x.left(200)), qPrintable(y.left(200)));
+            qWarning("%s differ at line %lld:\n  %s\n  %s", what, qlonglong(i), qPrintable(x.left(200)),
+                     qPrintable(y.left(200)));
             break;
         }
     }
     return false;
 }
 
-bool insideClearedRange(const QString& address) {
+bool insideClearedRange(const QString& address)
+{
     const auto rc = parseCellName(address);
     return rc && rc->first <= 5000 && rc->second <= 52;
 }
@@ -149,13 +172,14 @@ bool insideClearedRange(const QString& address) {
 // The export an export procedure makes: title, headers, data rows with a
 // text-formatted and a date column, widths; long strings in both widths so
 // that the shared strings cross several CONTINUE records.
-void exportInto(Sheet s, int rows, QSet<QString>& written) {
+void exportInto(Sheet s, int rows, QSet<QString>& written)
+{
     auto mark = [&](int r, int c) { written.insert(cellName(r, c)); };
     QVERIFY(s.clearContents(1, 1, 5000, 52).ok());
     QVERIFY(s.setText(1, 1, u"图书室所有书籍名册"_s).ok());
     QVERIFY(s.setHorizontalAlignment(1, 1, HAlign::Left).ok());
     mark(1, 1);
-    const QStringList headers{u"条形码"_s, u"书名"_s, u"金额"_s, u"出借时间"_s, u"数量"_s, u"备注"_s};
+    const QStringList headers {u"条形码"_s, u"书名"_s, u"金额"_s, u"出借时间"_s, u"数量"_s, u"备注"_s};
     for (int c = 1; c <= headers.size(); ++c) {
         QVERIFY(s.setText(3, c, headers[c - 1]).ok());
         QVERIFY(s.setHorizontalAlignment(3, c, HAlign::Centre).ok());
@@ -188,7 +212,7 @@ void exportInto(Sheet s, int rows, QSet<QString>& written) {
         QVERIFY(s.setNumber(4 + rows, 1 + k, 59 + k).ok());
         mark(4 + rows, 1 + k);
     }
-    const QList<int> widths{17, 20, 8, 12};
+    const QList<int> widths {17, 20, 8, 12};
     for (int c = 1; c <= widths.size(); ++c)
         QVERIFY(s.setColumnWidth(c, widths[c - 1]).ok());
 }
@@ -219,14 +243,16 @@ private:
     QStringList forLibreOffice_;
 };
 
-bool TestPeers::libreOfficeToXls(const QStringList& files, const QString& outDir) {
+bool TestPeers::libreOfficeToXls(const QStringList& files, const QString& outDir)
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"HOME"_s, path(u"home"_s));
     QDir().mkpath(path(u"home"_s));
     QDir().mkpath(outDir);
     const QString profile = u"-env:UserInstallation=file://"_s + path(u"lo-profile"_s);
-    run(u"libreoffice"_s, QStringList{profile, u"--headless"_s, u"--convert-to"_s, u"xls"_s, u"--outdir"_s, outDir} + files,
-        300000, env);
+    run(u"libreoffice"_s,
+        QStringList {profile, u"--headless"_s, u"--convert-to"_s, u"xls"_s, u"--outdir"_s, outDir} + files, 300000,
+        env);
     for (const QString& f : files) {
         if (!QFile::exists(outDir + u'/' + QFileInfo(f).fileName()))
             return false;
@@ -234,7 +260,8 @@ bool TestPeers::libreOfficeToXls(const QStringList& files, const QString& outDir
     return true;
 }
 
-void TestPeers::initTestCase() {
+void TestPeers::initTestCase()
+{
     QVERIFY(dir_.isValid());
     QVERIFY2(QFile::exists(kPython), "peer missing: /usr/bin/python3 (scripts/install-deps)");
     QVERIFY2(QProcess::execute(kPython, {u"-c"_s, u"import xlrd, xlwt"_s}) == 0,
@@ -251,14 +278,16 @@ void TestPeers::initTestCase() {
         QVERIFY2(QFile::exists(path(QString::fromLatin1(f))), f);
 }
 
-void TestPeers::readPeerFiles_data() {
+void TestPeers::readPeerFiles_data()
+{
     QTest::addColumn<QString>("file");
     QTest::newRow("xlwt") << u"xlwt.xls"_s;
     QTest::newRow("ssconvert") << u"ssconvert.xls"_s;
     QTest::newRow("libreoffice") << u"libreoffice.xls"_s;
 }
 
-void TestPeers::readPeerFiles() {
+void TestPeers::readPeerFiles()
+{
     QFETCH(QString, file);
     const QString f = path(file);
     QVERIFY(sameLines(ourDump(f), xlrdDump(f), "our reading and xlrd's"));
@@ -293,7 +322,8 @@ void TestPeers::readPeerFiles() {
     QCOMPARE(book.value().sheet(1).cell(3, 3).text(), u"2015-6-14"_s);
 }
 
-void TestPeers::read1904() {
+void TestPeers::read1904()
+{
     auto book = Workbook::openFile(path(u"xlwt-1904.xls"_s));
     QVERIFY(book.ok());
     QVERIFY(book.value().uses1904DateSystem());
@@ -301,7 +331,8 @@ void TestPeers::read1904() {
     QCOMPARE(book.value().sheet(0).cell(2, 1).text(), u"1904-1-1"_s);
 }
 
-void TestPeers::readSsconvertCsv() {
+void TestPeers::readSsconvertCsv()
+{
     // The plain way to make an .xls with ssconvert: from a CSV file.
     QFile csv(path(u"table.csv"_s));
     QVERIFY(csv.open(QIODevice::WriteOnly));
@@ -321,7 +352,8 @@ void TestPeers::readSsconvertCsv() {
     QCOMPARE(s.cell(2, 4).text().size(), s.cell(2, 4).type == CellType::Text ? 5 : 4);  // "01234" or 1234
 }
 
-void TestPeers::writtenReadByXlrd() {
+void TestPeers::writtenReadByXlrd()
+{
     Workbook book = Workbook::createEmpty();
     QSet<QString> written;
     exportInto(book.sheet(0), 300, written);
@@ -341,11 +373,12 @@ void TestPeers::writtenReadByXlrd() {
     forLibreOffice_ << path(u"ours.xls"_s);
 }
 
-void TestPeers::writtenReadBySsconvert() {
+void TestPeers::writtenReadBySsconvert()
+{
     const QString ours = path(u"ours.xls"_s);
     QVERIFY(QFile::exists(ours));
     run(u"ssconvert"_s, {u"--export-type=Gnumeric_Excel:excel_biff8"_s, ours, path(u"ours-ssconvert.xls"_s)});
-    const QStringList flags{u"--format-strings"_s};
+    const QStringList flags {u"--format-strings"_s};
     const QStringList a = xlrdDump(ours, flags), b = xlrdDump(path(u"ours-ssconvert.xls"_s), flags);
     QVERIFY(sameLines(cellsOnly(a), cellsOnly(b), "xlrd's reading of our file and of ssconvert's copy"));
     const auto wa = widthsOf(a), wb = widthsOf(b);
@@ -365,14 +398,16 @@ void TestPeers::writtenReadBySsconvert() {
              qPrintable(lines.value(303)));
 }
 
-void TestPeers::templateRoundTrip_data() {
+void TestPeers::templateRoundTrip_data()
+{
     QTest::addColumn<QString>("file");
     QTest::newRow("xlwt") << u"xlwt"_s;
     QTest::newRow("ssconvert") << u"ssconvert"_s;
     QTest::newRow("libreoffice") << u"libreoffice"_s;
 }
 
-void TestPeers::templateRoundTrip() {
+void TestPeers::templateRoundTrip()
+{
     QFETCH(QString, file);
     const QString in = path(file + u".xls"_s), outFile = path(file + u"-exported.xls"_s);
     auto book = Workbook::openFile(in);
@@ -381,7 +416,7 @@ void TestPeers::templateRoundTrip() {
     exportInto(book.value().activeSheet(), 60, written);
     QVERIFY(book.value().save(outFile).ok());
 
-    const QStringList flags{u"--blanks"_s, u"--xf"_s};
+    const QStringList flags {u"--blanks"_s, u"--xf"_s};
     const QStringList before = xlrdDump(in, flags), after = xlrdDump(outFile, flags);
     // The other sheet: every cell, format and width as it was.
     QVERIFY(sameLines(sheetBlock(before, 1), sheetBlock(after, 1), "the other sheet before and after"));
@@ -418,7 +453,7 @@ void TestPeers::templateRoundTrip() {
     }
     // Widths: ours where we set them, the template's elsewhere.
     const auto wb = widthsOf(sheetBlock(before, 0)), wa = widthsOf(sheetBlock(after, 0));
-    const std::map<int, int> ours{{0, 17 * 256}, {1, 20 * 256}, {2, 8 * 256}, {3, 12 * 256}};
+    const std::map<int, int> ours {{0, 17 * 256}, {1, 20 * 256}, {2, 8 * 256}, {3, 12 * 256}};
     for (auto [col, w] : wa)
         QCOMPARE(w, ours.count(col) ? ours.at(col) : wb.at(col));
     for (auto [col, w] : wb)
@@ -428,10 +463,11 @@ void TestPeers::templateRoundTrip() {
     forLibreOffice_ << outFile;
 }
 
-void TestPeers::writtenReadByLibreOffice() {
+void TestPeers::writtenReadByLibreOffice()
+{
     QVERIFY(forLibreOffice_.size() == 4);
     QVERIFY(libreOfficeToXls(forLibreOffice_, path(u"lo-out"_s)));
-    const QStringList flags{u"--format-strings"_s};
+    const QStringList flags {u"--format-strings"_s};
     for (const QString& f : forLibreOffice_) {
         const QString copy = path(u"lo-out/"_s) + QFileInfo(f).fileName();
         const QStringList a = xlrdDump(f, flags), b = xlrdDump(copy, flags);

@@ -15,7 +15,8 @@ using testutil::fromHex;
 
 namespace {
 
-Workbook reopen(const Workbook& book) {
+Workbook reopen(const Workbook& book)
+{
     auto bytes = book.toBytes();
     if (!bytes)
         qFatal("toBytes: %s", qPrintable(bytes.error().message));
@@ -25,14 +26,16 @@ Workbook reopen(const Workbook& book) {
     return std::move(again.value());
 }
 
-QByteArray streamOf(const Workbook& book) {
+QByteArray streamOf(const Workbook& book)
+{
     auto s = book.workbookStream();
     if (!s)
         qFatal("workbookStream: %s", qPrintable(s.error().message));
     return s.value();
 }
 
-std::unique_ptr<detail::WorkbookData> model(const Workbook& book) {
+std::unique_ptr<detail::WorkbookData> model(const Workbook& book)
+{
     auto d = detail::readWorkbookStream(streamOf(book));
     if (!d)
         qFatal("read: %s", qPrintable(d.error().message));
@@ -40,7 +43,8 @@ std::unique_ptr<detail::WorkbookData> model(const Workbook& book) {
 }
 
 // The substream of sheet `i` in a stream.
-QByteArray substream(const QByteArray& stream, int i) {
+QByteArray substream(const QByteArray& stream, int i)
+{
     std::vector<quint32> at;
     for (const auto& [id, data] : testutil::records(stream, 0, true)) {
         if (id == rec::kBoundSheet)
@@ -82,17 +86,18 @@ private slots:
     void saveFailureIsReported();
 };
 
-void TestWorkbook::newWorkbookHead() {
+void TestWorkbook::newWorkbookHead()
+{
     const QByteArray stream = streamOf(Workbook::createEmpty());
     const auto recs = testutil::records(stream, 0, true);
     std::vector<quint16> ids;
     for (const auto& r : recs)
         ids.push_back(r.first);
-    std::vector<quint16> expected{rec::kBof, rec::kInterfaceHdr, rec::kMms, rec::kInterfaceEnd, rec::kWriteAccess,
-                                  rec::kCodePage, rec::kDsf, rec::kTabId, rec::kFnGroupCount, rec::kWindowProtect,
-                                  rec::kProtect, rec::kPassword, rec::kProt4Rev, rec::kProt4RevPass, rec::kWindow1,
-                                  rec::kBackup, rec::kHideObj, rec::kDateMode, rec::kPrecision, rec::kRefreshAll,
-                                  rec::kBookBool};
+    std::vector<quint16> expected {
+        rec::kBof,       rec::kInterfaceHdr, rec::kMms,          rec::kInterfaceEnd,  rec::kWriteAccess, rec::kCodePage,
+        rec::kDsf,       rec::kTabId,        rec::kFnGroupCount, rec::kWindowProtect, rec::kProtect,     rec::kPassword,
+        rec::kProt4Rev,  rec::kProt4RevPass, rec::kWindow1,      rec::kBackup,        rec::kHideObj,     rec::kDateMode,
+        rec::kPrecision, rec::kRefreshAll,   rec::kBookBool};
     expected.insert(expected.end(), 5, rec::kFont);
     expected.insert(expected.end(), 8, rec::kFormat);
     expected.insert(expected.end(), 21, rec::kXf);
@@ -116,7 +121,7 @@ void TestWorkbook::newWorkbookHead() {
     QList<int> formatIds;
     for (int i = 0; i < 8; ++i)
         formatIds << biff::u16(data(rec::kFormat, i).constData());
-    QCOMPARE(formatIds, (QList<int>{5, 6, 7, 8, 42, 41, 44, 43}));
+    QCOMPARE(formatIds, (QList<int> {5, 6, 7, 8, 42, 41, 44, 43}));
     // XFs 0-14 and 16-20 are style formats, 15 is the default cell format;
     // each refers to an existing font (0-3 or 5).
     for (int i = 0; i < 21; ++i) {
@@ -144,26 +149,29 @@ void TestWorkbook::newWorkbookHead() {
     QCOMPARE(testutil::checkCellIndex(stream), QString());
 }
 
-void TestWorkbook::newWorkbookSheet() {
+void TestWorkbook::newWorkbookSheet()
+{
     const QByteArray sheet = substream(streamOf(Workbook::createEmpty()), 0);
     std::vector<quint16> ids;
     for (const auto& r : testutil::records(sheet))
         ids.push_back(r.first);
-    const std::vector<quint16> expected{rec::kBof, rec::kIndex, rec::kCalcMode, rec::kCalcCount, rec::kRefMode,
-                                        rec::kIteration, rec::kDelta, rec::kSaveRecalc, rec::kPrintHeaders,
-                                        rec::kPrintGridlines, rec::kGridSet, rec::kGuts, rec::kDefaultRowHeight,
-                                        rec::kWsBool, rec::kHeader, rec::kFooter, rec::kHCenter, rec::kVCenter,
-                                        rec::kDefColWidth, rec::kDimensions, rec::kWindow2, rec::kEof};
+    const std::vector<quint16> expected {
+        rec::kBof,       rec::kIndex,   rec::kCalcMode,         rec::kCalcCount,    rec::kRefMode,
+        rec::kIteration, rec::kDelta,   rec::kSaveRecalc,       rec::kPrintHeaders, rec::kPrintGridlines,
+        rec::kGridSet,   rec::kGuts,    rec::kDefaultRowHeight, rec::kWsBool,       rec::kHeader,
+        rec::kFooter,    rec::kHCenter, rec::kVCenter,          rec::kDefColWidth,  rec::kDimensions,
+        rec::kWindow2,   rec::kEof};
     QCOMPARE(ids, expected);
     QCOMPARE(testutil::records(sheet)[0].second.left(4).toHex(), QByteArray("00061000"));
 }
 
-void TestWorkbook::valuesRoundTrip() {
+void TestWorkbook::valuesRoundTrip()
+{
     Workbook book = Workbook::createEmpty();
     Sheet s = book.activeSheet();
     QVERIFY(s.setText(1, 1, u"图书室所有书籍名册"_s).ok());
     QVERIFY(s.setHorizontalAlignment(1, 1, HAlign::Left).ok());
-    const QStringList headers{u"条形码"_s, u"书名"_s, u"金额"_s, u"所有者"_s, u"数量"_s};
+    const QStringList headers {u"条形码"_s, u"书名"_s, u"金额"_s, u"所有者"_s, u"数量"_s};
     for (int c = 1; c <= 5; ++c) {
         QVERIFY(s.setText(3, c, headers[c - 1]).ok());
         QVERIFY(s.setHorizontalAlignment(3, c, HAlign::Centre).ok());
@@ -209,7 +217,8 @@ void TestWorkbook::valuesRoundTrip() {
     QCOMPARE(testutil::checkCellIndex(streamOf(again)), QString());
 }
 
-void TestWorkbook::numbersReadAsText_data() {
+void TestWorkbook::numbersReadAsText_data()
+{
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("text");
     QTest::newRow("integer") << 12345.0 << u"12345"_s;
@@ -220,7 +229,8 @@ void TestWorkbook::numbersReadAsText_data() {
     QTest::newRow("price") << 15.6 << u"15.6"_s;
 }
 
-void TestWorkbook::numbersReadAsText() {
+void TestWorkbook::numbersReadAsText()
+{
     QFETCH(double, value);
     QFETCH(QString, text);
     Workbook book = Workbook::createEmpty();
@@ -230,7 +240,8 @@ void TestWorkbook::numbersReadAsText() {
     QCOMPARE(c.text(), text);
 }
 
-void TestWorkbook::clearContentsKeepsFormats() {
+void TestWorkbook::clearContentsKeepsFormats()
+{
     Workbook book = Workbook::createEmpty();
     Sheet s = book.sheet(0);
     QVERIFY(s.setNumberFormat(4, 4, u"yyyy-m-d"_s).ok());
@@ -264,7 +275,8 @@ void TestWorkbook::clearContentsKeepsFormats() {
     QCOMPARE(u.cell(5001, 1).text(), u"below the range"_s);
 }
 
-void TestWorkbook::emptyTextEmptiesTheCell() {
+void TestWorkbook::emptyTextEmptiesTheCell()
+{
     Workbook book = Workbook::createEmpty();
     Sheet s = book.sheet(0);
     QVERIFY(s.setText(2, 1, u"x"_s).ok());
@@ -273,7 +285,8 @@ void TestWorkbook::emptyTextEmptiesTheCell() {
     QVERIFY(reopen(book).sheet(0).cell(2, 1).isEmpty());
 }
 
-void TestWorkbook::derivedFormatsKeepFontBorderFill() {
+void TestWorkbook::derivedFormatsKeepFontBorderFill()
+{
     // XF 21: font 2, thin borders all round, a solid yellow fill, right-aligned.
     const QByteArray customXf = fromHex("0200 0000 0100 23 00 00 3C 11110000 00000000 0D20");
     testutil::BookSpec spec;
@@ -305,11 +318,12 @@ void TestWorkbook::derivedFormatsKeepFontBorderFill() {
     QCOMPARE(opened.value().sheet(0).cell(1, 1).alignment, HAlign::Right);
 }
 
-void TestWorkbook::derivedFormatsFromRowAndColumn() {
+void TestWorkbook::derivedFormatsFromRowAndColumn()
+{
     // Row 2 carries XF 21 (right-aligned); column C carries XF 22 (format 10, 0.00%).
     testutil::BookSpec spec;
-    spec.extraGlobals = testutil::record(rec::kXf, fromHex("0000 0000 0100 23 00 00 10 00000000 00000000 C020")) +
-                        testutil::record(rec::kXf, fromHex("0000 0A00 0100 20 00 00 04 00000000 00000000 C020"));
+    spec.extraGlobals = testutil::record(rec::kXf, fromHex("0000 0000 0100 23 00 00 10 00000000 00000000 C020"))
+                        + testutil::record(rec::kXf, fromHex("0000 0A00 0100 20 00 00 04 00000000 00000000 C020"));
     QByteArray body;
     body += testutil::record(rec::kColInfo, Bytes().u16(2).u16(2).u16(3000).u16(22).u16(0).u16(0));
     body += testutil::record(rec::kRow, Bytes().u16(1).u16(0).u16(0).u16(255).u16(0).u16(0).u16(0x0180).u16(21));
@@ -321,7 +335,7 @@ void TestWorkbook::derivedFormatsFromRowAndColumn() {
     QCOMPARE(s.cell(5, 3).numberFormatId, 10);        // from the column
     QVERIFY(s.setNumberFormat(2, 5, u"@"_s).ok());
     QVERIFY(s.setHorizontalAlignment(5, 3, HAlign::Left).ok());
-    QVERIFY(s.setNumber(6, 3, 0.5).ok());             // a new value takes the column's format
+    QVERIFY(s.setNumber(6, 3, 0.5).ok());  // a new value takes the column's format
     const Workbook again = reopen(opened.value());
     const Sheet t = again.sheet(0);
     QCOMPARE(t.cell(2, 5).numberFormat, u"@"_s);
@@ -332,10 +346,11 @@ void TestWorkbook::derivedFormatsFromRowAndColumn() {
     QCOMPARE(t.columnWidth(3), 3000 / 256.0);
 }
 
-void TestWorkbook::columnWidths() {
+void TestWorkbook::columnWidths()
+{
     Workbook book = Workbook::createEmpty();
     Sheet s = book.sheet(0);
-    const QList<int> widths{17, 20, 8, 12, 7, 7, 6, 13, 21};
+    const QList<int> widths {17, 20, 8, 12, 7, 7, 6, 13, 21};
     for (int c = 1; c <= widths.size(); ++c)
         QVERIFY(s.setColumnWidth(c, widths[c - 1]).ok());
     QVERIFY(s.setColumnWidth(200, 0).ok());
@@ -353,7 +368,8 @@ void TestWorkbook::columnWidths() {
     QCOMPARE(colinfos, 9);
 }
 
-void TestWorkbook::limits_data() {
+void TestWorkbook::limits_data()
+{
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("col");
     QTest::addColumn<int>("length");
@@ -367,7 +383,8 @@ void TestWorkbook::limits_data() {
     QTest::newRow("text too long") << 1 << 1 << 32768 << false;
 }
 
-void TestWorkbook::limits() {
+void TestWorkbook::limits()
+{
     QFETCH(int, row);
     QFETCH(int, col);
     QFETCH(int, length);
@@ -393,11 +410,12 @@ void TestWorkbook::limits() {
         QCOMPARE(again.sheet(0).lastRow(), 0);
 }
 
-void TestWorkbook::largestCellSaves() {
+void TestWorkbook::largestCellSaves()
+{
     Workbook book = Workbook::createEmpty();
     Sheet s = book.sheet(0);
     QVERIFY(s.setNumber(65536, 256, 1).ok());
-    QVERIFY(s.setText(1, 1, QString(32767, u'x') ).ok());
+    QVERIFY(s.setText(1, 1, QString(32767, u'x')).ok());
     QVERIFY(!s.setColumnWidth(257, 10).ok());
     QVERIFY(!s.setColumnWidth(1, 256).ok());
     QVERIFY(!s.setNumber(1, 2, std::nan("")).ok());
@@ -408,7 +426,8 @@ void TestWorkbook::largestCellSaves() {
     QCOMPARE(testutil::checkCellIndex(streamOf(again)), QString());
 }
 
-void TestWorkbook::untouchedSheetKeptByteForByte() {
+void TestWorkbook::untouchedSheetKeptByteForByte()
+{
     testutil::BookSpec spec;
     spec.sst = {Bytes().u32(2).u32(2).raw(fromHex("0300 00 616263 0200 01 2D4E 8765"))};
     spec.sheets.push_back({u"导出"_s, testutil::labelSst(0, 0, 0)});
@@ -453,7 +472,8 @@ void TestWorkbook::untouchedSheetKeptByteForByte() {
     QVERIFY(again.sheet(0).cell(2, 1).text() == u"新的字符串2"_s);
 }
 
-void TestWorkbook::sharedStringsStayBounded() {
+void TestWorkbook::sharedStringsStayBounded()
+{
     // Exporting again and again into one workbook reuses the places of the
     // strings it cleared, so the file does not grow with every export.
     Workbook book = Workbook::createEmpty();
@@ -472,7 +492,8 @@ void TestWorkbook::sharedStringsStayBounded() {
     }
 }
 
-void TestWorkbook::otherStreamsKept() {
+void TestWorkbook::otherStreamsKept()
+{
     CompoundFile cf;
     cf.setStream(u"Workbook"_s, streamOf(Workbook::createEmpty()));
     const QByteArray summary = QByteArray("\xFE\xFF\x00\x00summary", 11);
@@ -491,12 +512,13 @@ void TestWorkbook::otherStreamsKept() {
     QVERIFY(back.value().stream(u"Workbook"_s)->size() >= 4096);
 }
 
-void TestWorkbook::readsDateSystemAndActiveSheet() {
+void TestWorkbook::readsDateSystemAndActiveSheet()
+{
     testutil::BookSpec spec;
     spec.date1904 = true;
     spec.activeTab = 1;
-    spec.extraGlobals = testutil::record(rec::kFormat, Bytes().u16(164).u16(8).u8(0).latin(u"yyyy-m-d"_s)) +
-                        testutil::record(rec::kXf, fromHex("0000 A400 0100 20 00 00 04 00000000 00000000 C020"));
+    spec.extraGlobals = testutil::record(rec::kFormat, Bytes().u16(164).u16(8).u8(0).latin(u"yyyy-m-d"_s))
+                        + testutil::record(rec::kXf, fromHex("0000 A400 0100 20 00 00 04 00000000 00000000 C020"));
     spec.sheets.push_back({u"A"_s, {}});
     spec.sheets.push_back({u"B"_s, testutil::record(rec::kNumber, Bytes().u16(0).u16(0).u16(21).f64(40707))});
     auto book = Workbook::fromWorkbookStream(testutil::buildStream(spec));
@@ -509,10 +531,12 @@ void TestWorkbook::readsDateSystemAndActiveSheet() {
     QCOMPARE(book.value().activeSheet().cell(2, 1).number, 40707.0);
 }
 
-void TestWorkbook::formulaResults() {
+void TestWorkbook::formulaResults()
+{
     auto formula = [](int row, int col, const QByteArray& value) {
         // =1 (one PtgInt), with the given cached result.
-        return testutil::record(rec::kFormula, Bytes().u16(row).u16(col).u16(15).raw(value).u16(0).u32(0).u16(3).raw(fromHex("1E0100")));
+        return testutil::record(
+            rec::kFormula, Bytes().u16(row).u16(col).u16(15).raw(value).u16(0).u32(0).u16(3).raw(fromHex("1E0100")));
     };
     QByteArray body;
     body += formula(0, 0, Bytes().f64(2.5));
@@ -539,13 +563,17 @@ void TestWorkbook::formulaResults() {
     QCOMPARE(again.sheet(0).cell(4, 1).text(), u"#DIV/0!"_s);
 }
 
-void TestWorkbook::clearingSharedFormulaAnchor() {
+void TestWorkbook::clearingSharedFormulaAnchor()
+{
     // B1:B3 share one formula anchored in B1; clearing B1 takes the shared
     // formula with it, so B2 and B3 keep their last results as values.
     auto exp = [](int row, double cached) {
-        return testutil::record(rec::kFormula, Bytes().u16(row).u16(1).u16(15).f64(cached).u16(0x0008).u32(0).u16(5).raw(fromHex("01 0000 0100")));
+        return testutil::record(
+            rec::kFormula,
+            Bytes().u16(row).u16(1).u16(15).f64(cached).u16(0x0008).u32(0).u16(5).raw(fromHex("01 0000 0100")));
     };
-    QByteArray body = exp(0, 1) + testutil::record(rec::kShrFmla, fromHex("0000 0200 0101 0000 0300 1E0100")) + exp(1, 2) + exp(2, 3);
+    QByteArray body = exp(0, 1) + testutil::record(rec::kShrFmla, fromHex("0000 0200 0101 0000 0300 1E0100"))
+                      + exp(1, 2) + exp(2, 3);
     auto book = Workbook::fromWorkbookStream(testutil::oneSheet(body));
     QVERIFY(book.ok());
     Sheet s = book.value().sheet(0);
@@ -560,7 +588,8 @@ void TestWorkbook::clearingSharedFormulaAnchor() {
         QVERIFY(r.first != rec::kShrFmla && r.first != rec::kFormula);
 }
 
-void TestWorkbook::writeToDeviceMatchesBytes() {
+void TestWorkbook::writeToDeviceMatchesBytes()
+{
     // Large enough for the regular streams of the compound file, with a
     // second stream beside the workbook.
     Workbook book = Workbook::createEmpty();
@@ -577,7 +606,8 @@ void TestWorkbook::writeToDeviceMatchesBytes() {
     QCOMPARE(device.data(), opened.value().toBytes().value());
 }
 
-void TestWorkbook::saveReplacesFileWhole() {
+void TestWorkbook::saveReplacesFileWhole()
+{
     QTemporaryDir dir;
     const QString path = dir.filePath(u"导出查询结果.xls"_s);
     Workbook book = Workbook::createEmpty();
@@ -588,10 +618,11 @@ void TestWorkbook::saveReplacesFileWhole() {
     auto back = Workbook::openFile(path);
     QVERIFY(back.ok());
     QCOMPARE(back.value().sheet(0).cell(1, 1).text(), u"第二次"_s);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"导出查询结果.xls"_s});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {u"导出查询结果.xls"_s});
 }
 
-void TestWorkbook::saveFailureIsReported() {
+void TestWorkbook::saveFailureIsReported()
+{
     QTemporaryDir dir;
     Workbook book = Workbook::createEmpty();
     const Status st = book.save(dir.filePath(u"no such folder/x.xls"_s));

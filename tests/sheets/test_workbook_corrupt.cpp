@@ -20,7 +20,8 @@ namespace {
 
 // A workbook with most of what the reader handles: two sheets, shared
 // strings over several CONTINUE records, numbers, dates, formats, widths.
-QByteArray sampleStream() {
+QByteArray sampleStream()
+{
     Workbook book = Workbook::createEmpty();
     Sheet s = book.sheet(0);
     for (int r = 1; r <= 60; ++r) {
@@ -37,7 +38,8 @@ QByteArray sampleStream() {
 }
 
 // Reads, looks at every cell, writes, and reads the written bytes again.
-void exercise(QByteArrayView bytes, bool wholeFile) {
+void exercise(QByteArrayView bytes, bool wholeFile)
+{
     auto book = wholeFile ? Workbook::open(bytes) : Workbook::fromWorkbookStream(bytes);
     if (!book) {
         QVERIFY(!book.error().message.isEmpty());
@@ -57,7 +59,8 @@ void exercise(QByteArrayView bytes, bool wholeFile) {
     QCOMPARE(again.value().sheetCount(), book.value().sheetCount());
 }
 
-QByteArray inContainer(const QString& streamName, const QByteArray& stream) {
+QByteArray inContainer(const QString& streamName, const QByteArray& stream)
+{
     CompoundFile cf;
     cf.setStream(streamName, stream);
     return cf.write().value();
@@ -78,7 +81,8 @@ private slots:
     void hugeCounts();
 };
 
-void TestWorkbookCorrupt::refused_data() {
+void TestWorkbookCorrupt::refused_data()
+{
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("message");
     const QByteArray globalsBof = testutil::record(rec::kBof, Bytes().u16(0x0600).u16(5).u16(0).u16(0).u32(0).u32(6));
@@ -86,8 +90,8 @@ void TestWorkbookCorrupt::refused_data() {
     QTest::newRow("encrypted") << inContainer(u"Workbook"_s, globalsBof + filePass + testutil::record(rec::kEof, {}))
                                << u"加密"_s;
     const QByteArray biff5 = testutil::record(rec::kBof, Bytes().u16(0x0500).u16(5).u16(0).u16(0));
-    QTest::newRow("Excel 5 in a Workbook stream") << inContainer(u"Workbook"_s, biff5 + testutil::record(rec::kEof, {}))
-                                                  << u"Excel 97以前"_s;
+    QTest::newRow("Excel 5 in a Workbook stream")
+        << inContainer(u"Workbook"_s, biff5 + testutil::record(rec::kEof, {})) << u"Excel 97以前"_s;
     QTest::newRow("Excel 5 Book stream") << inContainer(u"Book"_s, biff5 + testutil::record(rec::kEof, {}))
                                          << u"Excel 97以前"_s;
     QTest::newRow("Excel 4 file") << fromHex("0904 0600 0000 1000 0000") << u"Excel 97以前"_s;
@@ -101,7 +105,8 @@ void TestWorkbookCorrupt::refused_data() {
     QTest::newRow("globals without EOF") << inContainer(u"Workbook"_s, globalsBof) << u"不完整"_s;
 }
 
-void TestWorkbookCorrupt::refused() {
+void TestWorkbookCorrupt::refused()
+{
     QFETCH(QByteArray, file);
     QFETCH(QString, message);
     auto book = Workbook::open(file);
@@ -109,7 +114,8 @@ void TestWorkbookCorrupt::refused() {
     QVERIFY2(book.error().message.contains(message), qPrintable(book.error().message));
 }
 
-void TestWorkbookCorrupt::truncatedStream() {
+void TestWorkbookCorrupt::truncatedStream()
+{
     const QByteArray stream = sampleStream();
     QVERIFY(Workbook::fromWorkbookStream(stream).ok());
     for (qsizetype n = 0; n < stream.size(); n += (n < 2000 ? 1 : 7)) {
@@ -118,14 +124,16 @@ void TestWorkbookCorrupt::truncatedStream() {
     }
 }
 
-void TestWorkbookCorrupt::truncatedFile() {
+void TestWorkbookCorrupt::truncatedFile()
+{
     Workbook book = Workbook::fromWorkbookStream(sampleStream()).value();
     const QByteArray file = book.toBytes().value();
     for (qsizetype n = 0; n < file.size(); n += 97)
         exercise(QByteArrayView(file).first(n), true);
 }
 
-void TestWorkbookCorrupt::flippedBits() {
+void TestWorkbookCorrupt::flippedBits()
+{
     const QByteArray stream = sampleStream();
     std::mt19937 rng(2024);
     for (int i = 0; i < 1500; ++i) {
@@ -139,7 +147,8 @@ void TestWorkbookCorrupt::flippedBits() {
     }
 }
 
-void TestWorkbookCorrupt::randomBytes() {
+void TestWorkbookCorrupt::randomBytes()
+{
     std::mt19937 rng(99);
     const QByteArray bof = testutil::record(rec::kBof, Bytes().u16(0x0600).u16(5).u16(0).u16(0).u32(0).u32(6));
     for (int i = 0; i < 800; ++i) {
@@ -150,8 +159,9 @@ void TestWorkbookCorrupt::randomBytes() {
         exercise(bof + junk, false);
         // Random records after a valid head.
         QByteArray recs = bof;
-        const quint16 ids[] = {rec::kSst, rec::kContinue, rec::kBoundSheet, rec::kXf, rec::kFormat, rec::kEof,
-                               rec::kLabelSst, rec::kMulRk, rec::kRow, rec::kFormula, rec::kBof, rec::kWindow1};
+        const quint16 ids[] = {rec::kSst,    rec::kContinue, rec::kBoundSheet, rec::kXf,
+                               rec::kFormat, rec::kEof,      rec::kLabelSst,   rec::kMulRk,
+                               rec::kRow,    rec::kFormula,  rec::kBof,        rec::kWindow1};
         for (int k = 0; k < 12; ++k) {
             QByteArray data(qsizetype(rng() % 40), '\0');
             for (char& c : data)
@@ -163,7 +173,8 @@ void TestWorkbookCorrupt::randomBytes() {
     }
 }
 
-void TestWorkbookCorrupt::hugeCounts() {
+void TestWorkbookCorrupt::hugeCounts()
+{
     // Counts far beyond the bytes that follow must neither be trusted for
     // memory nor read past the end.
     const QByteArray sst = Bytes().u32(0xFFFFFFFF).u32(0xFFFFFFFF).raw(fromHex("FFFF 01 4142"));
@@ -171,7 +182,9 @@ void TestWorkbookCorrupt::hugeCounts() {
     QVERIFY(!book.ok());
     QByteArray rows;
     for (int r = 0; r < 3; ++r)
-        rows += testutil::record(rec::kMulBlank, Bytes().u16(65535).u16(250).u16(15).u16(15).u16(15).u16(15).u16(15).u16(15).u16(15).u16(0xFFFF));
+        rows += testutil::record(
+            rec::kMulBlank,
+            Bytes().u16(65535).u16(250).u16(15).u16(15).u16(15).u16(15).u16(15).u16(15).u16(15).u16(0xFFFF));
     auto wide = Workbook::fromWorkbookStream(testutil::oneSheet(rows));
     QVERIFY(wide.ok());
     QCOMPARE(wide.value().sheet(0).lastColumn(), 256);

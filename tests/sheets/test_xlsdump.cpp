@@ -22,7 +22,8 @@ struct Run {
     QString out, err;
 };
 
-Run xlsdump(const QString& file) {
+Run xlsdump(const QString& file)
+{
     QProcess p;
     p.start(QStringLiteral(XLSDUMP), {file});
     p.waitForFinished(60000);
@@ -31,7 +32,8 @@ Run xlsdump(const QString& file) {
 
 }  // namespace
 
-void TestXlsdump::printsSheetsCellsAndWidths() {
+void TestXlsdump::printsSheetsCellsAndWidths()
+{
     QTemporaryDir dir;
     Workbook book = Workbook::createEmpty();
     Sheet s = book.sheet(0);
@@ -51,18 +53,18 @@ void TestXlsdump::printsSheetsCellsAndWidths() {
 
     const Run r = xlsdump(file);
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.out,
-             u"sheet\t1\tSheet1\tactive\n"
-             "cell\tA1\ttext\t图书室所有书籍名册\tGeneral\tleft\n"
-             "cell\tB3\ttext\ttab\\there\\\\\tGeneral\tcentre\n"
-             "cell\tA4\tnumber\t9787111234567\tGeneral\tgeneral\n"
-             "cell\tC4\tnumber\t42169\tyyyy-m-d\tgeneral\n"
-             "cell\tAB5\tnumber\t2.5\tGeneral\tgeneral\n"
-             "width\tA\t17\n"
-             "width\tAB\t8.5\n"_s);
+    QCOMPARE(r.out, u"sheet\t1\tSheet1\tactive\n"
+                    "cell\tA1\ttext\t图书室所有书籍名册\tGeneral\tleft\n"
+                    "cell\tB3\ttext\ttab\\there\\\\\tGeneral\tcentre\n"
+                    "cell\tA4\tnumber\t9787111234567\tGeneral\tgeneral\n"
+                    "cell\tC4\tnumber\t42169\tyyyy-m-d\tgeneral\n"
+                    "cell\tAB5\tnumber\t2.5\tGeneral\tgeneral\n"
+                    "width\tA\t17\n"
+                    "width\tAB\t8.5\n"_s);
 }
 
-void TestXlsdump::failsOnUnreadableFile() {
+void TestXlsdump::failsOnUnreadableFile()
+{
     QTemporaryDir dir;
     const QString file = dir.filePath(u"not.xls"_s);
     QFile f(file);

@@ -26,8 +26,9 @@ qint64 Seeder::book(int 序号, const QString& 条形码, const QString& 书名,
                     const data::Value& 所有者, const data::Value& 录入日期, const data::Value& 出借时间,
                     const data::Value& 阅览证)
 {
-    db_.exec(u"INSERT INTO 图书目录 (序号, 条形码, 书名, 金额, 所有者, 录入日期, 出借时间, 阅览证) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
-             {序号, 条形码, 书名, 金额, 所有者, 录入日期, 出借时间, 阅览证});
+    db_.exec(
+        u"INSERT INTO 图书目录 (序号, 条形码, 书名, 金额, 所有者, 录入日期, 出借时间, 阅览证) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s,
+        {序号, 条形码, 书名, 金额, 所有者, 录入日期, 出借时间, 阅览证});
     return db_.lastInsertId();
 }
 
@@ -64,8 +65,7 @@ qint64 Seeder::count(const QString& table)
     return db_.scalar(u"SELECT count(*) FROM "_s + table).toLongLong();
 }
 
-WindowFixture::WindowFixture()
-    : library_(startup::openLibrary(folder_.path(), configDir())), seeder_(*library_.db)
+WindowFixture::WindowFixture() : library_(startup::openLibrary(folder_.path(), configDir())), seeder_(*library_.db)
 {
     form_ = std::make_unique<Form1>(*library_.db, desktop_, folder_.path(), 0);
     form_->show();

@@ -31,7 +31,7 @@ private:
 // Rows written straight into the tables, for tests that need a given state.
 class Seeder {
 public:
-    explicit Seeder(data::Connection& db) : db_(db) {}
+    explicit Seeder(data::Connection& db) : db_(db) { }
     // Returns the new copy's ID. Null dates and cards stay Null.
     qint64 book(int 序号, const QString& 条形码, const QString& 书名, const data::Value& 金额 = QString(),
                 const data::Value& 所有者 = QStringLiteral("图书室"), const data::Value& 录入日期 = QDate(2015, 6, 14),

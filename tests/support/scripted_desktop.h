@@ -11,14 +11,14 @@ namespace testing {
 
 class ScriptedDesktop : public Desktop {
 public:
-    QStringList messages;      // every text shown, questions included, in order
-    QStringList questions;     // the questions alone
-    QList<bool> answers;       // answers to the coming questions, 是 = true
+    QStringList messages;         // every text shown, questions included, in order
+    QStringList questions;        // the questions alone
+    QList<bool> answers;          // answers to the coming questions, 是 = true
     int unansweredQuestions = 0;  // questions asked with no scripted answer (answered 否)
     int endings = 0;
     QStringList shownWorkbooks;
     QList<int> pauses;
-    bool realPause = false;    // sleep for real, for the tests of the pause itself
+    bool realPause = false;  // sleep for real, for the tests of the pause itself
 
     void message(QWidget* parent, const QString& text) override;
     bool ask(QWidget* parent, const QString& text) override;

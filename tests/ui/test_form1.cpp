@@ -52,8 +52,9 @@ void TestForm1::startState()
     QCOMPARE(w.windowTitle(), u"青禾文库V1.5"_s);
     QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
     QCOMPARE(w.centralWidget()->size(), QSize(784, 376));
-    for (QWidget* hidden : std::initializer_list<QWidget*>{w.Frame2, w.Frame4, w.Frame9, w.Frame11, w.Frame16,
-                                                          w.Frame18, w.Calendar1, w.Calendar2, w.Label25, w.Label26}) {
+    for (QWidget* hidden :
+         std::initializer_list<QWidget*> {w.Frame2, w.Frame4, w.Frame9, w.Frame11, w.Frame16, w.Frame18, w.Calendar1,
+                                          w.Calendar2, w.Label25, w.Label26}) {
         QVERIFY2(!hidden->isVisibleTo(&w), qPrintable(hidden->objectName()));
     }
     QVERIFY(w.Image1->isVisible());
@@ -148,9 +149,10 @@ void TestForm1::controlsAndPlaces_data()
     QTest::newRow("Command18") << u"Command18"_s << u"已归还的借阅记录删除"_s << twips(8280, 4960, 2175, 375);
     QTest::newRow("Command10") << u"Command10"_s << u"导出"_s << twips(10560, 4960, 735, 375);
     QTest::newRow("Label35") << u"Label35"_s << u"系统正为您导入数据库，请稍侯……"_s << twips(360, 315, 6135, 375);
-    QTest::newRow("Label38") << u"Label38"_s
-                             << u"    批量导入说明：导入文件位于EXE文件的所在文件夹下的“书籍批量录入.xls”，其中“第5列”的“数量”指同一条形码书的本数，不填表示1本。"_s
-                             << twips(360, 360, 7455, 1095);
+    QTest::newRow("Label38")
+        << u"Label38"_s
+        << u"    批量导入说明：导入文件位于EXE文件的所在文件夹下的“书籍批量录入.xls”，其中“第5列”的“数量”指同一条形码书的本数，不填表示1本。"_s
+        << twips(360, 360, 7455, 1095);
     QTest::newRow("Command19") << u"Command19"_s << u"确定"_s << twips(6960, 1200, 735, 375);
     QTest::newRow("Calendar1") << u"Calendar1"_s << QString() << QRect();
     QTest::newRow("Calendar2") << u"Calendar2"_s << QString() << QRect();
@@ -184,11 +186,23 @@ void TestForm1::accessibleNames()
     WindowFixture f;
     Form1& w = f.form();
     const std::pair<QWidget*, QString> names[] = {
-        {w.Text1[0], u"条形码"_s}, {w.Text1[1], u"书名"_s}, {w.Text1[2], u"金  额"_s}, {w.Text1[3], u"所有者"_s},
-        {w.Text5, u"姓  名"_s}, {w.Text4, u"阅览证"_s}, {w.Text6, u"性  别"_s}, {w.Text7, u"电  话"_s},
-        {w.Text8, u"住  址"_s}, {w.Text3, u"阅览证和书籍条  形码通用扫描框"_s}, {w.Text10, u"个人借阅模糊查找"_s},
-        {w.Text9, u"按书名模糊查找"_s}, {w.MSHFlexGrid1, u"图书目录"_s}, {w.MSHFlexGrid2, u"借阅列表"_s},
-        {w.MSHFlexGrid3, u"借阅人员"_s}, {w.MSHFlexGrid4, u"查询结果"_s}, {w.Calendar1, u"起始日期"_s},
+        {w.Text1[0], u"条形码"_s},
+        {w.Text1[1], u"书名"_s},
+        {w.Text1[2], u"金  额"_s},
+        {w.Text1[3], u"所有者"_s},
+        {w.Text5, u"姓  名"_s},
+        {w.Text4, u"阅览证"_s},
+        {w.Text6, u"性  别"_s},
+        {w.Text7, u"电  话"_s},
+        {w.Text8, u"住  址"_s},
+        {w.Text3, u"阅览证和书籍条  形码通用扫描框"_s},
+        {w.Text10, u"个人借阅模糊查找"_s},
+        {w.Text9, u"按书名模糊查找"_s},
+        {w.MSHFlexGrid1, u"图书目录"_s},
+        {w.MSHFlexGrid2, u"借阅列表"_s},
+        {w.MSHFlexGrid3, u"借阅人员"_s},
+        {w.MSHFlexGrid4, u"查询结果"_s},
+        {w.Calendar1, u"起始日期"_s},
         {w.Calendar2, u"终止日期"_s},
     };
     for (const auto& [widget, name] : names) {
@@ -203,8 +217,8 @@ void TestForm1::tabOrderOfTheBookPage()
     WindowFixture f;
     Form1& w = f.form();
     w.tushuluru_Click();
-    const QList<QWidget*> expected = {w.Text1[0], w.Text1[1], w.Text1[2], w.Text1[3], w.Command1,
-                                      w.Command2, w.Command5,  w.Command7,  w.Command12, w.Command14};
+    const QList<QWidget*> expected = {w.Text1[0], w.Text1[1], w.Text1[2], w.Text1[3],  w.Command1,
+                                      w.Command2, w.Command5, w.Command7, w.Command12, w.Command14};
     QWidget* at = w.MSHFlexGrid1;
     for (QWidget* next : expected) {
         at = at->nextInFocusChain();
@@ -221,18 +235,18 @@ void TestForm1::menuVisibility_data()
     QTest::addColumn<QStringList>("menus");
     QTest::addColumn<QList<bool>>("shown");
 
-    QTest::newRow("图书录入") << QStringList{u"tushuluru"_s} << QList<bool>{true, false, false, false};
-    QTest::newRow("借阅人员录入") << QStringList{u"jieyuerenyuanluru"_s} << QList<bool>{false, false, true, false};
-    QTest::newRow("图书出借/归还") << QStringList{u"tushuchujie"_s} << QList<bool>{true, true, false, false};
-    QTest::newRow("借阅记录查询") << QStringList{u"jieyueqingkuang"_s} << QList<bool>{false, false, false, true};
+    QTest::newRow("图书录入") << QStringList {u"tushuluru"_s} << QList<bool> {true, false, false, false};
+    QTest::newRow("借阅人员录入") << QStringList {u"jieyuerenyuanluru"_s} << QList<bool> {false, false, true, false};
+    QTest::newRow("图书出借/归还") << QStringList {u"tushuchujie"_s} << QList<bool> {true, true, false, false};
+    QTest::newRow("借阅记录查询") << QStringList {u"jieyueqingkuang"_s} << QList<bool> {false, false, false, true};
     QTest::newRow("query over readers keeps readers")
-        << QStringList{u"jieyuerenyuanluru"_s, u"jieyueqingkuang"_s} << QList<bool>{false, false, true, true};
+        << QStringList {u"jieyuerenyuanluru"_s, u"jieyueqingkuang"_s} << QList<bool> {false, false, true, true};
     QTest::newRow("query then books hides query")
-        << QStringList{u"jieyueqingkuang"_s, u"tushuluru"_s} << QList<bool>{true, false, false, false};
+        << QStringList {u"jieyueqingkuang"_s, u"tushuluru"_s} << QList<bool> {true, false, false, false};
     QTest::newRow("lending then readers hides both")
-        << QStringList{u"tushuchujie"_s, u"jieyuerenyuanluru"_s} << QList<bool>{false, false, true, false};
+        << QStringList {u"tushuchujie"_s, u"jieyuerenyuanluru"_s} << QList<bool> {false, false, true, false};
     QTest::newRow("lending then query keeps lending under it")
-        << QStringList{u"tushuchujie"_s, u"jieyueqingkuang"_s} << QList<bool>{true, true, false, true};
+        << QStringList {u"tushuchujie"_s, u"jieyueqingkuang"_s} << QList<bool> {true, true, false, true};
 }
 
 void TestForm1::menuVisibility()
