@@ -10,9 +10,13 @@
 // write-ahead log with normal synchronisation) and QINGHE_BENCH_CACHE_KB=n
 // (a page cache of n KiB).
 #include "data/database.h"
+#include "data/library.h"
 #include "seed.h"
+#include "timing.h"
 #include "ui/desktop.h"
-#include "ui/form1.h"
+#include "books/book_page.h"
+#include "books/catalogue.h"
+#include "form1.h"
 #include "ui/grid.h"
 
 #include <QApplication>
@@ -27,20 +31,17 @@ namespace {
 
 constexpr int kRuns = 21;
 
-const QString kCount = u"SELECT count(*) FROM 图书目录"_s;
-const QString kInsert =
-    u"INSERT INTO 图书目录 (序号, 条形码, 书名, 金额, 所有者, 录入日期) VALUES (?, ?, ?, ?, ?, ?)"_s;
-const QString kUpdate = u"UPDATE 图书目录 SET 条形码 = ?, 书名 = ?, 金额 = ?, 所有者 = ?, 录入日期 = ? "
-                        u"WHERE ID = (SELECT ID FROM 图书目录 WHERE 序号 = ? ORDER BY ID LIMIT 1)"_s;
-const QString kDelete =
-    u"DELETE FROM 图书目录 WHERE ID = (SELECT ID FROM 图书目录 WHERE 序号 = ? ORDER BY ID LIMIT 1)"_s;
-const QString kRenumber = u"UPDATE 图书目录 SET 序号 = 序号 - 1 WHERE 序号 > ?"_s;
-const QString kGrid =
-    u"SELECT 图书目录.序号, 图书目录.条形码, 图书目录.书名, 图书目录.金额, 图书目录.所有者,图书目录.录入日期 "
-    u"FROM 图书目录 ORDER BY 图书目录.序号 DESC"_s;
+// The engine runs the catalogue's own statements.
+const QString& kCount = books::sql::count;
+const QString& kInsert = books::sql::addCopy;
+const QString& kUpdate = books::sql::modifyCopy;
+const QString& kDelete = books::sql::deleteCopy;
+const QString& kRenumber = books::sql::renumberAfter;
+const QString& kGrid = books::sql::catalogueList;
 
 // bench::medianMs over kRuns runs, each part told the run's number.
-template <typename Before, typename F> double timed(Before&& before, F&& f)
+template <typename Before, typename F>
+double timed(Before&& before, F&& f)
 {
     int i = 0;
     return bench::medianMs([&] { before(i); }, [&] { f(i++); }, kRuns);
@@ -48,10 +49,10 @@ template <typename Before, typename F> double timed(Before&& before, F&& f)
 
 void fillBoxes(Form1& form, int i)
 {
-    form.Text1[0]->setText(u"BENCH-%1"_s.arg(i));
-    form.Text1[1]->setText(u"基准测试之书%1"_s.arg(i));
-    form.Text1[2]->setText(u"12.50"_s);
-    form.Text1[3]->setText(u"图书室"_s);
+    form.bookPage().Text1[0]->setText(u"BENCH-%1"_s.arg(i));
+    form.bookPage().Text1[1]->setText(u"基准测试之书%1"_s.arg(i));
+    form.bookPage().Text1[2]->setText(u"12.50"_s);
+    form.bookPage().Text1[3]->setText(u"图书室"_s);
 }
 
 qint64 count(data::Connection& db)
@@ -64,7 +65,7 @@ qint64 count(data::Connection& db)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    startup::Library library = bench::openBenchLibrary();
+    data::Library library = bench::openBenchLibrary();
     data::Connection& db = *library.db;
     // The durability setting decides what a commit costs: with the rollback
     // journal and full synchronisation every commit waits for the disk
@@ -82,7 +83,7 @@ int main(int argc, char** argv)
     Form1 form(db, desktop, library.dataDir, 0);
     form.show();
     form.tushuluru_Click();
-    Grid* grid = form.MSHFlexGrid1;
+    Grid* grid = form.bookPage().MSHFlexGrid1;
     const QDate today = QDate::currentDate();
     printf("%lld copies; journal %s, synchronous %s, cache %s\n", count(db),
            qPrintable(db.scalar(u"PRAGMA journal_mode"_s).toString()),
@@ -96,7 +97,7 @@ int main(int argc, char** argv)
     }
 
     // ------------------------------------------------------------------ add
-    const double add = timed([&](int i) { fillBoxes(form, i); }, [&](int) { form.Command1->click(); });
+    const double add = timed([&](int i) { fillBoxes(form, i); }, [&](int) { form.bookPage().Command1->click(); });
     const double addEngine = timed(
         [](int) {},
         [&](int i) {
@@ -121,7 +122,7 @@ int main(int argc, char** argv)
             grid->setRow(40);
             fillBoxes(form, 100 + i);
         },
-        [&](int) { form.Command2->click(); });
+        [&](int) { form.bookPage().Command2->click(); });
     const qint64 middle = count(db) / 2;
     const double modifyEngine = timed(
         [](int) {},
@@ -138,7 +139,7 @@ int main(int argc, char** argv)
     // ------------------------------------------------------- delete oldest
     // The oldest copy stands in the last row: the user scrolled there.
     const qint64 before = count(db);
-    const double remove = timed([&](int) { grid->setRow(grid->Rows() - 1); }, [&](int) { form.Command5->click(); });
+    const double remove = timed([&](int) { grid->setRow(grid->Rows() - 1); }, [&](int) { form.bookPage().Command5->click(); });
     if (count(db) != before - kRuns || db.scalar(u"SELECT max(序号) FROM 图书目录"_s).toLongLong() != before - kRuns) {
         qFatal("the deletes did not renumber the catalogue");
     }

@@ -5,8 +5,11 @@
 //   cmake --build build --target bench_desk && QT_QPA_PLATFORM=offscreen build/bench/bench_desk
 #include "circulation/lending.h"
 #include "data/database.h"
+#include "data/library.h"
 #include "seed.h"
-#include "ui/form1.h"
+#include "timing.h"
+#include "circulation/lending_page.h"
+#include "form1.h"
 #include "ui/grid.h"
 
 #include <QApplication>
@@ -41,13 +44,13 @@ QStringList column(data::Connection& db, const QString& statement)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    startup::Library library = bench::openBenchLibrary();
+    data::Library library = bench::openBenchLibrary();
     data::Connection& db = *library.db;
     bench::QuietDesktop desktop;
     Form1 form(db, desktop, library.dataDir, 0);
     form.show();
     form.tushuchujie_Click();
-    QLineEdit* box = form.Text3;
+    QLineEdit* box = form.lendingPage().Text3;
 
     // The reader with the most loans, and barcodes whose copies are all on
     // the shelf: one set for the window, one for the engine.
@@ -129,7 +132,7 @@ int main(int argc, char** argv)
         lendTimes.push_back(scan(ours[i]));
         lendEngineTimes.push_back(engineLend(engines[i]));
     }
-    if (form.Label18->text() != u"出借"_s) {
+    if (form.lendingPage().Label18->text() != u"出借"_s) {
         qFatal("the lend scans did not lend");
     }
 
@@ -139,7 +142,7 @@ int main(int argc, char** argv)
         returnTimes.push_back(scan(ours[i]));
         returnEngineTimes.push_back(engineReturn(engines[i]));
     }
-    if (form.Label18->text() != u"入库"_s) {
+    if (form.lendingPage().Label18->text() != u"入库"_s) {
         qFatal("the return scans did not return");
     }
 

@@ -10,11 +10,14 @@
 // QINGHE_BENCH_KEEP_STATS=1 keeps those of the seeding tool.
 // QINGHE_BENCH_PLANS=1 also prints the engine's plan of each statement.
 #include "data/database.h"
+#include "data/library.h"
 #include "data/settings.h"
 #include "queries/query_page.h"
 #include "seed.h"
+#include "timing.h"
 #include "ui/desktop.h"
-#include "ui/form1.h"
+#include "form1.h"
+#include "queries/query_page.h"
 #include "ui/grid.h"
 
 #include <QApplication>
@@ -56,7 +59,7 @@ void printPlan(data::Connection& db, const queries::Query& query)
 // The page's current query, as the grid runs it.
 queries::Query currentQuery(Form1& form)
 {
-    return *queries::pageQuery(queries::pageInputs(form));
+    return *queries::pageQuery(form.queryPage().inputs());
 }
 
 // One trigger of the page to its first screen painted, beside the engine
@@ -65,7 +68,7 @@ void measureList(Form1& form, data::Connection& db, const QString& name, const s
 {
     auto ours = [&] {
         trigger();
-        form.MSHFlexGrid4->viewport()->repaint();
+        form.queryPage().MSHFlexGrid4->viewport()->repaint();
     };
     ours();  // sets 查询方式 and warms the page cache for both sides alike
     const queries::Query query = currentQuery(form);
@@ -79,7 +82,7 @@ void measureList(Form1& form, data::Connection& db, const QString& name, const s
 void measurePurge()
 {
     constexpr int kRuns = 5;
-    std::unique_ptr<startup::Library> library;
+    std::unique_ptr<data::Library> library;
     std::unique_ptr<QuietDesktop> desktop;
     std::unique_ptr<Form1> form;
     auto freshCopy = [&] {
@@ -88,7 +91,7 @@ void measurePurge()
         if (!QFile::remove(QDir(bench::benchDataDir()).filePath(data::databaseFileName()))) {
             // The first call has no earlier copy to remove.
         }
-        library = std::make_unique<startup::Library>(bench::openBenchLibrary());
+        library = std::make_unique<data::Library>(bench::openBenchLibrary());
         desktop = std::make_unique<QuietDesktop>();
         form = std::make_unique<Form1>(*library->db, *desktop, library->dataDir, 0);
     };
@@ -101,7 +104,7 @@ void measurePurge()
     const qint64 all = library->db->scalar(u"SELECT count(*) FROM 借阅记录"_s).toLongLong();
 
     const double oursMs = bench::medianMs(
-        freshCopy, [&] { form->Command18_Click(); }, kRuns);
+        freshCopy, [&] { form->queryPage().Command18_Click(); }, kRuns);
     const qint64 left = library->db->scalar(u"SELECT count(*) FROM 借阅记录"_s).toLongLong();
     if (left != all - returned || desktop->messages != 1) {
         fprintf(stderr, "purge went wrong: %lld loans left of %lld\n", left, all);
@@ -109,7 +112,7 @@ void measurePurge()
     const double engineMs = bench::medianMs(
         freshCopy,
         [&] {
-            data::Statement purge = library->db->prepare(queries::purgeStatement());
+            data::Statement purge = library->db->prepare(queries::sql::purge);
             purge.run();
         },
         kRuns);
@@ -125,11 +128,11 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     {
-        startup::Library library = bench::openBenchLibrary();
+        data::Library library = bench::openBenchLibrary();
         if (qEnvironmentVariableIsEmpty("QINGHE_BENCH_KEEP_STATS")) {
             library.db->exec(u"DROP TABLE IF EXISTS sqlite_stat1"_s);
             library = {};
-            library = startup::openLibrary(bench::benchDataDir(), QStringLiteral(QINGHE_CONFIG_DIR));
+            library = data::openLibrary(bench::benchDataDir(), QStringLiteral(QINGHE_CONFIG_DIR));
         }
         data::Connection& db = *library.db;
         QuietDesktop desktop;
@@ -137,35 +140,35 @@ int main(int argc, char** argv)
         form.show();
         form.jieyueqingkuang_Click();
 
-        measureList(form, db, u"所有书籍 to first screen"_s, [&] { form.Command11_Click(); });
+        measureList(form, db, u"所有书籍 to first screen"_s, [&] { form.queryPage().Command11_Click(); });
 
         for (const QString& name : {u"王芳"_s, u"张"_s}) {
-            form.Text10->setText(name);
+            form.queryPage().Text10->setText(name);
             const qint64 loans =
                 db.scalar(u"SELECT count(*) FROM 用户数据 JOIN 借阅记录 ON 用户数据.阅览证 = 借阅记录.阅览证 "
                           u"WHERE 用户数据.姓名 LIKE ?"_s,
                           {u"%"_s + name + u"%"_s})
                     .toLongLong();
             measureList(form, db, u"name search %1 (%2 loans) to first screen"_s.arg(name).arg(loans),
-                        [&] { bench::pressEnter(form.Text10); });
+                        [&] { bench::pressEnter(form.queryPage().Text10); });
         }
 
         for (const QDate& month : {QDate(2023, 3, 1), QDate(2025, 11, 1)}) {
-            form.Calendar1_Click(month);
-            form.Calendar2_Click(month.addMonths(1).addDays(-1));
+            form.queryPage().Calendar1_Click(month);
+            form.queryPage().Calendar2_Click(month.addMonths(1).addDays(-1));
             const qint64 loans = db.scalar(u"SELECT count(*) FROM 借阅记录 WHERE 出借时间 >= ? AND 出借时间 < ?"_s,
                                            {month, month.addMonths(1)})
                                      .toLongLong();
             measureList(
                 form, db,
                 u"date search %1-%2 (%3 loans) to first screen"_s.arg(month.year()).arg(month.month()).arg(loans),
-                [&] { form.Command17_Click(); });
+                [&] { form.queryPage().Command17_Click(); });
         }
 
         // A year is read in list order rather than through the lend-day index.
-        form.Calendar1_Click(QDate(2023, 1, 1));
-        form.Calendar2_Click(QDate(2023, 12, 31));
-        measureList(form, db, u"date search 2023 (a year) to first screen"_s, [&] { form.Command17_Click(); });
+        form.queryPage().Calendar1_Click(QDate(2023, 1, 1));
+        form.queryPage().Calendar2_Click(QDate(2023, 12, 31));
+        measureList(form, db, u"date search 2023 (a year) to first screen"_s, [&] { form.queryPage().Command17_Click(); });
 
         if (desktop.messages != 0) {
             fprintf(stderr, "a list showed %d messages\n", desktop.messages);

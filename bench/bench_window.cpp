@@ -3,9 +3,13 @@
 //
 //   cmake --build build --target bench_window qinghe && QT_QPA_PLATFORM=offscreen build/bench/bench_window
 #include "data/database.h"
+#include "data/library.h"
 #include "seed.h"
+#include "timing.h"
 #include "ui/desktop.h"
-#include "ui/form1.h"
+#include "books/book_page.h"
+#include "form1.h"
+#include "readers/reader_page.h"
 #include "ui/grid.h"
 
 #include <QApplication>
@@ -54,7 +58,7 @@ double startupMs(const QString& dataDir, int runs)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    startup::Library library = bench::openBenchLibrary();
+    data::Library library = bench::openBenchLibrary();
     bench::QuietDesktop desktop;
     Form1 form(*library.db, desktop, library.dataDir, 0);
     form.show();
@@ -65,14 +69,14 @@ int main(int argc, char** argv)
             grid->viewport()->repaint();
         };
     };
-    const double books = bench::medianMs(showPage(form.tushuluru, form.MSHFlexGrid1));
+    const double books = bench::medianMs(showPage(form.tushuluru, form.bookPage().MSHFlexGrid1));
     const double booksEngine = bench::engineMs(
         *library.db,
         u"SELECT 图书目录.序号, 图书目录.条形码, 图书目录.书名, 图书目录.金额, 图书目录.所有者,图书目录.录入日期 FROM 图书目录 ORDER BY 图书目录.序号 DESC"_s,
         {}, 30);
     bench::report(u"图书录入 to first screen (100,000 copies)"_s, books, booksEngine);
 
-    const double readers = bench::medianMs(showPage(form.jieyuerenyuanluru, form.MSHFlexGrid3));
+    const double readers = bench::medianMs(showPage(form.jieyuerenyuanluru, form.readerPage().MSHFlexGrid3));
     const double readersEngine = bench::engineMs(
         *library.db,
         u"SELECT 用户数据.序号, 用户数据.阅览证, 用户数据.姓名, 用户数据.性别, 用户数据.联系电话, 用户数据.地址 FROM 用户数据 order by ID desc"_s,
@@ -81,7 +85,7 @@ int main(int argc, char** argv)
 
     // Opening the keyed file: the key derivation dominates the start.
     const double open = bench::medianMs(
-        [&] { startup::openLibrary(library.dataDir, QStringLiteral(QINGHE_CONFIG_DIR)); }, 11);
+        [&] { data::openLibrary(library.dataDir, QStringLiteral(QINGHE_CONFIG_DIR)); }, 11);
     printf("%-40s %8.2f ms (median; key derivation and schema check)\n", "opening the database", open);
 
     const double start = startupMs(library.dataDir, 11);

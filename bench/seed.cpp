@@ -1,6 +1,7 @@
 #include "seed.h"
 
 #include "data/database.h"
+#include "data/library.h"
 #include "data/settings.h"
 
 #include <QCoreApplication>
@@ -8,10 +9,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QKeyEvent>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -136,7 +135,7 @@ QString lastDir;
 
 }  // namespace
 
-startup::Library openBenchLibrary()
+data::Library openBenchLibrary()
 {
     const QString cache = cacheDir();
     const QString cached = QDir(cache).filePath(data::databaseFileName());
@@ -145,7 +144,7 @@ startup::Library openBenchLibrary()
         // rather than in every copy.
         const bool fresh = !QFile::exists(cached);
         QDir().mkpath(cache);
-        startup::Library library = startup::openLibrary(cache, templateDir());
+        data::Library library = data::openLibrary(cache, templateDir());
         if (fresh) {
             QElapsedTimer timer;
             timer.start();
@@ -161,73 +160,12 @@ startup::Library openBenchLibrary()
     if (!QFile::copy(cached, QDir(lastDir).filePath(data::databaseFileName()))) {
         qFatal("cannot copy the benchmark library");
     }
-    return startup::openLibrary(lastDir, templateDir());
+    return data::openLibrary(lastDir, templateDir());
 }
 
 QString benchDataDir()
 {
     return lastDir;
-}
-
-double medianMs(const std::function<void()>& f, int runs)
-{
-    return medianMs([] {}, f, runs);
-}
-
-double median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-double medianMs(const std::function<void()>& before, const std::function<void()>& f, int runs)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        before();
-        QElapsedTimer timer;
-        timer.start();
-        f();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    return median(std::move(times));
-}
-
-void step(data::Connection& db, const QString& sql, const QList<QVariant>& values, int rows)
-{
-    data::Statement statement = db.prepare(sql);
-    statement.bindAll(values);
-    for (int n = 0; (rows < 0 || n < rows) && statement.step(); ++n) {
-    }
-}
-
-double engineMs(data::Connection& db, const QString& sql, const QList<QVariant>& values, int rows)
-{
-    return medianMs([&] { step(db, sql, values, rows); });
-}
-
-void pressEnter(QWidget* box)
-{
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
-    QCoreApplication::sendEvent(box, &press);
-}
-
-void QuietDesktop::message(QWidget*, const QString& text)
-{
-    ++messages;
-    fprintf(stderr, "message: %s\n", qPrintable(text));
-}
-
-void QuietDesktop::endProgram()
-{
-    fprintf(stderr, "the program would end here\n");
-}
-
-void report(const QString& name, double oursMs, double engineMs)
-{
-    printf("%-40s ours %8.2f ms   engine %8.2f ms   ratio %5.2f\n", qPrintable(name), oursMs, engineMs,
-           engineMs > 0 ? oursMs / engineMs : 0.0);
-    fflush(stdout);
 }
 
 }  // namespace bench

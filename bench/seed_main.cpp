@@ -4,6 +4,7 @@
 #include "seed.h"
 
 #include "data/database.h"
+#include "data/library.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,7 +22,7 @@ int main(int argc, char** argv)
     const QString dir = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(dir);
     try {
-        startup::Library library = startup::openLibrary(dir, QStringLiteral(QINGHE_CONFIG_DIR));
+        data::Library library = data::openLibrary(dir, QStringLiteral(QINGHE_CONFIG_DIR));
         if (library.db->scalar(QStringLiteral("SELECT count(*) FROM 图书目录")).toLongLong() > 0) {
             fprintf(stderr, "%s already holds a library; nothing seeded\n", argv[1]);
             return 1;

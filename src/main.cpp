@@ -1,7 +1,8 @@
 // 青禾文库: the desk program of a small school library.
 #include "data/database.h"
+#include "data/library.h"
+#include "form1.h"
 #include "ui/desktop.h"
-#include "ui/form1.h"
 #include "ui/startup.h"
 
 #include <QApplication>
@@ -20,9 +21,9 @@ int main(int argc, char** argv)
     startup::setChinese(app);
 
     SystemDesktop desktop;
-    startup::Library library;
+    data::Library library;
     try {
-        library = startup::openLibrary(data::dataDirectory(), QCoreApplication::applicationDirPath());
+        library = data::openLibrary(data::dataDirectory(), QCoreApplication::applicationDirPath());
     } catch (const data::DbError& error) {
         desktop.message(nullptr, error.message());
         return 1;

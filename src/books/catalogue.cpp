@@ -6,6 +6,39 @@ using namespace Qt::StringLiterals;
 
 namespace books {
 
+namespace sql {
+
+const QString catalogueList =
+    u"SELECT 图书目录.序号, 图书目录.条形码, 图书目录.书名, 图书目录.金额, 图书目录.所有者,图书目录.录入日期 "_s
+    u"FROM 图书目录 "_s
+    u"ORDER BY 图书目录.序号 DESC"_s;
+
+const QString count = u"SELECT count(*) FROM 图书目录"_s;
+
+const QString anyCopy = u"SELECT 1 FROM 图书目录 LIMIT 1"_s;
+
+const QString addCopy =
+    u"INSERT INTO 图书目录 (序号, 条形码, 书名, 金额, 所有者, 录入日期) VALUES (?, ?, ?, ?, ?, ?)"_s;
+
+// Should an old file hold two copies with one number, the first entered is
+// the one meant.
+const QString modifyCopy = u"UPDATE 图书目录 SET 条形码 = ?, 书名 = ?, 金额 = ?, 所有者 = ?, 录入日期 = ? "
+                           u"WHERE ID = (SELECT ID FROM 图书目录 WHERE 序号 = ? ORDER BY ID LIMIT 1)"_s;
+
+const QString deleteCopy =
+    u"DELETE FROM 图书目录 WHERE ID = (SELECT ID FROM 图书目录 WHERE 序号 = ? ORDER BY ID LIMIT 1)"_s;
+
+const QString renumberAfter = u"UPDATE 图书目录 SET 序号 = 序号 - 1 WHERE 序号 > ?"_s;
+
+const QString deleteAll = u"DELETE FROM 图书目录"_s;
+
+const QString deleteAllLoans = u"DELETE FROM 借阅记录"_s;
+
+const QString findBarcode =
+    u"SELECT 序号, 条形码, 书名, 金额, 所有者 FROM 图书目录 WHERE 条形码 = ? ORDER BY ID LIMIT 1"_s;
+
+}  // namespace sql
+
 QString bracketed(const QString& title)
 {
     return u"《"_s + title + u"》"_s;
@@ -27,10 +60,9 @@ Added addCopy(data::Connection& db, const CopyFields& fields, const QDate& today
         Added added;
         // Counted inside the write transaction: no other writer can slip a
         // copy in between the count and the insert.
-        const qint64 before = db.scalar(u"SELECT count(*) FROM 图书目录"_s).toLongLong();
+        const qint64 before = db.scalar(sql::count).toLongLong();
         added.序号 = before + 1;
-        db.exec(u"INSERT INTO 图书目录 (序号, 条形码, 书名, 金额, 所有者, 录入日期) VALUES (?, ?, ?, ?, ?, ?)"_s,
-                {added.序号, fields.条形码, bracketed(fields.书名), fields.金额, fields.所有者, today});
+        db.exec(sql::addCopy, {added.序号, fields.条形码, bracketed(fields.书名), fields.金额, fields.所有者, today});
         added.id = db.lastInsertId();
         added.count = before + 1;
         return added;
@@ -40,9 +72,7 @@ Added addCopy(data::Connection& db, const CopyFields& fields, const QDate& today
 bool modifyCopy(data::Connection& db, qint64 序号, const CopyFields& fields, const QDate& today)
 {
     return db.transaction([&] {
-        db.exec(u"UPDATE 图书目录 SET 条形码 = ?, 书名 = ?, 金额 = ?, 所有者 = ?, 录入日期 = ? "
-                u"WHERE ID = (SELECT ID FROM 图书目录 WHERE 序号 = ? ORDER BY ID LIMIT 1)"_s,
-                {fields.条形码, bracketed(fields.书名), fields.金额, fields.所有者, today, 序号});
+        db.exec(sql::modifyCopy, {fields.条形码, bracketed(fields.书名), fields.金额, fields.所有者, today, 序号});
         return db.changes() > 0;
     });
 }
@@ -54,13 +84,12 @@ Deleted deleteCopy(data::Connection& db, qint64 序号)
     // lookup and delete.
     return db.transaction([&] {
         Deleted result;
-        db.exec(u"DELETE FROM 图书目录 WHERE ID = (SELECT ID FROM 图书目录 WHERE 序号 = ? ORDER BY ID LIMIT 1)"_s,
-                {序号});
+        db.exec(sql::deleteCopy, {序号});
         result.found = db.changes() > 0;
         if (result.found) {
-            db.exec(u"UPDATE 图书目录 SET 序号 = 序号 - 1 WHERE 序号 > ?"_s, {序号});
+            db.exec(sql::renumberAfter, {序号});
         }
-        result.remaining = db.scalar(u"SELECT count(*) FROM 图书目录"_s).toLongLong();
+        result.remaining = db.scalar(sql::count).toLongLong();
         return result;
     });
 }
@@ -68,19 +97,18 @@ Deleted deleteCopy(data::Connection& db, qint64 序号)
 bool clearCatalogue(data::Connection& db)
 {
     return db.transaction([&] {
-        if (!db.scalar(u"SELECT 1 FROM 图书目录 LIMIT 1"_s).isValid()) {
+        if (!db.scalar(sql::anyCopy).isValid()) {
             return false;
         }
-        db.exec(u"DELETE FROM 图书目录"_s);
-        db.exec(u"DELETE FROM 借阅记录"_s);
+        db.exec(sql::deleteAll);
+        db.exec(sql::deleteAllLoans);
         return true;
     });
 }
 
 std::optional<FoundCopy> findBarcode(data::Connection& db, const QString& 条形码)
 {
-    data::Statement statement = db.prepare(
-        u"SELECT 序号, 条形码, 书名, 金额, 所有者 FROM 图书目录 WHERE 条形码 = ? ORDER BY ID LIMIT 1"_s);
+    data::Statement statement = db.prepare(sql::findBarcode);
     statement.bind(1, 条形码);
     if (!statement.step()) {
         return std::nullopt;
@@ -91,7 +119,7 @@ std::optional<FoundCopy> findBarcode(data::Connection& db, const QString& 条形
     found.书名 = statement.text(2);
     found.金额 = statement.text(3);
     found.所有者 = statement.text(4);
-    found.count = db.scalar(u"SELECT count(*) FROM 图书目录"_s).toLongLong();
+    found.count = db.scalar(sql::count).toLongLong();
     return found;
 }
 

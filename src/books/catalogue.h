@@ -15,8 +15,24 @@ class Connection;
 
 namespace books {
 
-// A code of exactly this many characters is a reader's card, never a barcode.
-constexpr int kCardLength = 5;
+// The statements of the catalogue; the comment names the values bound, in
+// order. The benchmarks run exactly these against the engine.
+namespace sql {
+// The book grid: newest copy first.
+extern const QString catalogueList;  // none
+extern const QString count;          // none
+extern const QString anyCopy;        // none
+extern const QString addCopy;        // 序号, 条形码, 书名, 金额, 所有者, 录入日期
+extern const QString modifyCopy;     // 条形码, 书名, 金额, 所有者, 录入日期, 序号
+extern const QString deleteCopy;     // 序号
+extern const QString renumberAfter;  // 序号
+extern const QString deleteAll;      // none
+extern const QString deleteAllLoans; // none
+extern const QString findBarcode;    // 条形码
+}  // namespace sql
+
+// Column widths of the book grid in twips; -1 leaves a column as it is.
+inline constexpr int kGridWidths[6] = {800, 2500, 3280, 800, -1, 2600};
 
 // What the four entry boxes hold; the title without its brackets.
 struct CopyFields {

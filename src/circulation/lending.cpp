@@ -71,17 +71,6 @@ std::optional<Reader> findReader(data::Connection& db, const QString& card)
     return Reader {statement.text(0), statement.text(1)};
 }
 
-BarcodeScan classifyBarcode(data::Connection& db, const QString& barcode, const QString& card)
-{
-    if (!exists(db, sql::anyCopy, {barcode})) {
-        return BarcodeScan::NoCopy;
-    }
-    if (exists(db, sql::heldCopy, {barcode, card})) {
-        return BarcodeScan::HeldByReader;
-    }
-    return BarcodeScan::NotHeld;
-}
-
 LendResult lend(data::Connection& db, const QString& barcode, const QString& card, const QDate& today)
 {
     // The copy list is read inside the transaction too, so the copy found on
@@ -147,7 +136,26 @@ ReturnResult giveBack(data::Connection& db, const QString& barcode, const QStrin
         }
         db.exec(sql::shelve, {result.copy.id});
         result.returned = true;
+        result.入库时间 = today;
         return result;
+    });
+}
+
+ScanResult scanBarcode(data::Connection& db, const QString& barcode, const QString& card, const QDate& today)
+{
+    return db.transaction([&] {
+        ScanResult scan;
+        if (!exists(db, sql::anyCopy, {barcode})) {
+            return scan;
+        }
+        scan.returned = giveBack(db, barcode, card, today);
+        if (scan.returned.returned) {
+            scan.kind = ScanResult::Returned;
+            return scan;
+        }
+        scan.lent = lend(db, barcode, card, today);
+        scan.kind = scan.lent.lent ? ScanResult::Lent : ScanResult::AllOut;
+        return scan;
     });
 }
 

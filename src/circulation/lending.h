@@ -37,6 +37,9 @@ extern const QString closeLoan;  // return date, loan ID
 extern const QString shelve;     // copy ID
 }  // namespace sql
 
+// Column widths of the loan list in twips.
+inline constexpr int kLoanListWidths[5] = {1800, 2300, 600, 1300, 1300};
+
 struct Reader {
     QString 姓名;  // Null reads as the empty text
     QString 性别;
@@ -44,14 +47,6 @@ struct Reader {
 
 // The first reader with this card, if any.
 std::optional<Reader> findReader(data::Connection& db, const QString& card);
-
-enum class BarcodeScan {
-    NoCopy,        // no copy carries the barcode
-    HeldByReader,  // the reader holds a copy with it: a return
-    NotHeld,       // copies exist, none held by the reader: a lend
-};
-
-BarcodeScan classifyBarcode(data::Connection& db, const QString& barcode, const QString& card);
 
 // A copy as the book panel shows it.
 struct Copy {
@@ -92,6 +87,7 @@ struct ReturnResult {
     Copy copy;                // as it was while out (lend date included)
     bool loanClosed = false;  // false when the copy had no open loan row
     qint64 loanId = 0;        // the loan row closed
+    QDate 入库时间;           // the day it came back
 };
 
 // Takes back the copy with this barcode that `card` holds: closes that copy's
@@ -100,5 +96,23 @@ struct ReturnResult {
 // date Null), in one transaction. A copy without an open loan row still goes
 // back on the shelf.
 ReturnResult giveBack(data::Connection& db, const QString& barcode, const QString& card, const QDate& today);
+
+// What a scanned barcode did for the current reader.
+struct ScanResult {
+    enum Kind {
+        NoCopy,    // no copy carries the barcode: nothing written
+        Returned,  // the reader held a copy with it: taken back (giveBack)
+        Lent,      // a copy was on the shelf: lent (lend)
+        AllOut,    // every copy is out with other readers: nothing written
+    };
+    Kind kind = NoCopy;
+    ReturnResult returned;  // Returned
+    LendResult lent;        // Lent and AllOut
+};
+
+// The scan box's barcode: a copy the reader holds goes back, else the first
+// copy on the shelf is lent. Deciding and acting is one transaction, so what
+// was decided still holds when it is written.
+ScanResult scanBarcode(data::Connection& db, const QString& barcode, const QString& card, const QDate& today);
 
 }  // namespace circulation

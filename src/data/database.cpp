@@ -15,9 +15,14 @@ DbError::DbError(const QString& message, int code)
 {
 }
 
+bool DbError::isUniqueViolation() const
+{
+    return code_ == SQLITE_CONSTRAINT_UNIQUE;
+}
+
 // ---------------------------------------------------------------- Statement
 
-Statement::Statement(Connection& db, const QString& sql) : db_(&db), sql_(sql)
+Statement::Statement(Connection& db, const QString& sql) : db_(&db)
 {
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v2(db.handle(), utf8.constData(), int(utf8.size()), &stmt_, nullptr) != SQLITE_OK) {
@@ -31,7 +36,7 @@ Statement::~Statement()
 }
 
 Statement::Statement(Statement&& other) noexcept
-    : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)), sql_(std::move(other.sql_))
+    : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr))
 {
 }
 
@@ -199,8 +204,12 @@ std::unique_ptr<Connection> Connection::open(const QString& path, const QString&
     // only once the key has proved right, so a refused file stays untouched.
     // Every page read is decrypted: a 32 MiB page cache keeps a library's
     // catalogue in memory, so counting or listing it twice costs once.
-    rc = sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA cache_size = -32768", nullptr,
-                      nullptr, nullptr);
+    // Whenever the log starts over it is cut back to 4 MiB, so one large
+    // write does not leave a large file behind for good.
+    rc = sqlite3_exec(db,
+                      "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA cache_size = -32768; "
+                      "PRAGMA journal_size_limit = 4194304",
+                      nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         return refuse(rc);
     }
@@ -212,10 +221,40 @@ Connection::~Connection()
     sqlite3_close_v2(db_);
 }
 
+namespace {
+
+// What a librarian can do about the failures one meets at the desk. The
+// engine's own words stay in the details, for whoever is asked to help.
+QString adviceFor(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return u"数据库文件正被另一个程序使用，请稍候再试。"_s;
+    case SQLITE_FULL:
+        return u"磁盘已满，请腾出磁盘空间后再试。"_s;
+    case SQLITE_READONLY:
+        return u"数据库文件只能读取、不能写入，请检查该文件及其所在文件夹的写入权限。"_s;
+    case SQLITE_IOERR:
+        return u"读写数据库文件时出错，请检查磁盘或存储设备是否正常。"_s;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return u"数据库文件已经损坏，请退出程序，用备份的副本替换它。"_s;
+    case SQLITE_CANTOPEN:
+        return u"无法打开数据库文件，请检查文件是否还在、是否有读写权限。"_s;
+    default:
+        return {};
+    }
+}
+
+}  // namespace
+
 void Connection::fail(const QString& what) const
 {
     const int code = sqlite3_extended_errcode(db_);
-    throw DbError(u"%1：%2"_s.arg(what, QString::fromUtf8(sqlite3_errmsg(db_))), code);
+    const QString details = u"%1：%2"_s.arg(what, QString::fromUtf8(sqlite3_errmsg(db_)));
+    const QString advice = adviceFor(code);
+    throw DbError(advice.isEmpty() ? details : u"%1\n（详细信息：%2）"_s.arg(advice, details), code);
 }
 
 void Connection::exec(const QString& sql, const Values& values)
@@ -240,6 +279,11 @@ qint64 Connection::lastInsertId() const
 int Connection::changes() const
 {
     return sqlite3_changes(db_);
+}
+
+void Connection::truncateJournal() noexcept
+{
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
 void Connection::begin()

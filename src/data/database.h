@@ -25,7 +25,10 @@ class DbError : public std::runtime_error {
 public:
     DbError(const QString& message, int code = 0);
     QString message() const { return message_; }
+    // The engine's extended result code; 0 for failures of our own.
     int code() const { return code_; }
+    // True when a unique index refused the write.
+    bool isUniqueViolation() const;
 
 private:
     QString message_;
@@ -69,12 +72,10 @@ public:
     Value value(int column) const;  // NULL reads as an invalid QVariant
 
     sqlite3_stmt* handle() const { return stmt_; }
-    QString sql() const { return sql_; }
 
 private:
     Connection* db_;
     sqlite3_stmt* stmt_ = nullptr;
-    QString sql_;
 };
 
 class Connection {
@@ -98,9 +99,15 @@ public:
     qint64 lastInsertId() const;
     int changes() const;
 
+    // Copies the write-ahead log into the file and empties it. After a large
+    // write (the purge) the log would otherwise keep its size on disk. Does
+    // nothing while a list is still reading; never throws.
+    void truncateJournal() noexcept;
+
     // Runs f inside BEGIN IMMEDIATE ... COMMIT; any exception rolls the whole
     // operation back and is passed on. Nested calls join the outer transaction.
-    template <typename F> auto transaction(F&& f) -> decltype(f());
+    template <typename F>
+    auto transaction(F&& f) -> decltype(f());
 
     sqlite3* handle() const { return db_; }
     QString path() const { return path_; }
@@ -119,7 +126,8 @@ private:
     int depth_ = 0;
 };
 
-template <typename F> auto Connection::transaction(F&& f) -> decltype(f())
+template <typename F>
+auto Connection::transaction(F&& f) -> decltype(f())
 {
     if (depth_ > 0) {
         return f();

@@ -34,6 +34,7 @@ void DataControl::setRecordSource(const QString& sql, const Values& values)
 void DataControl::forget()
 {
     statement_.reset();
+    released_ = false;
     columns_.clear();
     dateColumns_.clear();
     bytes_.clear();
@@ -47,6 +48,14 @@ void DataControl::clear()
     beginResetModel();
     forget();
     endResetModel();
+}
+
+void DataControl::release()
+{
+    if (statement_) {
+        statement_.reset();
+        released_ = true;
+    }
 }
 
 void DataControl::Refresh()

@@ -39,13 +39,20 @@ public:
     void Refresh();
     // Empties the model and forgets its query.
     void clear();
+    // Stops reading: the rows read so far stay, the rest are not read. An
+    // unfinished read holds the engine's snapshot of the file, and while one
+    // is held the write-ahead log cannot start over, so it grows with every
+    // write; a list that nobody looks at lets go of it.
+    void release();
+    // True when release() cut the reading short: the list is not whole until
+    // it is refreshed.
+    bool isReleased() const { return released_; }
 
     // Data rows count from 0 here; the grid adds the header row.
     QString text(int row, int column);  // fetches up to row when needed
     bool ensureFetched(int row);        // true when the row exists
     void fetchAll();
     bool allFetched() const { return !statement_.has_value(); }
-    bool isDateColumn(int column) const { return dateColumns_.value(column); }
     QStringList columnNames() const { return columns_; }
 
     void setCellColor(int row, int column, const QColor& color);
@@ -75,6 +82,7 @@ private:
     std::vector<qsizetype> ends_;
     int rows_ = 0;
     QHash<quint64, QColor> colors_;
+    bool released_ = false;
 };
 
 }  // namespace data

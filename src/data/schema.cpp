@@ -58,7 +58,8 @@ const char16_t* const kVersion3[] = {
     u"CREATE INDEX 借阅记录_出借时间 ON 借阅记录 (出借时间)",
 };
 
-template <std::size_t N> void runAll(Connection& db, const char16_t* const (&statements)[N])
+template <std::size_t N>
+void runAll(Connection& db, const char16_t* const (&statements)[N])
 {
     for (const char16_t* sql : statements) {
         db.exec(QString::fromUtf16(sql));
@@ -79,8 +80,9 @@ int fileVersion(Connection& db)
     return int(db.scalar(u"PRAGMA user_version"_s).toLongLong());
 }
 
-void upgrade(Connection& db, int target)
+void upgrade(Connection& db)
 {
+    constexpr int target = kSchemaVersion;
     const int current = fileVersion(db);
     if (current > kSchemaVersion) {
         throw DbError(
@@ -102,12 +104,7 @@ void upgrade(Connection& db, int target)
 
 void ensureSchema(Connection& db)
 {
-    upgrade(db, kSchemaVersion);
-}
-
-void upgradeTo(Connection& db, int version)
-{
-    upgrade(db, version);
+    upgrade(db);
 }
 
 }  // namespace data

@@ -14,8 +14,4 @@ inline constexpr int kSchemaVersion = 3;
 // upgrade leaves the file as it was.
 void ensureSchema(Connection& db);
 
-// Runs the upgrade steps up to and including `version` only; tests use it to
-// build files of older versions.
-void upgradeTo(Connection& db, int version);
-
 }  // namespace data

@@ -46,15 +46,46 @@ QString dataDirectory()
     return QDir(dir).absolutePath();
 }
 
+namespace {
+
+// The settings hold the database password: the copy is readable by its owner
+// alone from its first byte, so no other user of the machine can catch it
+// while it is being written.
+void copyTemplate(const QString& templatePath, const QString& path)
+{
+    QFile source(templatePath);
+    if (!source.open(QIODevice::ReadOnly)) {
+        throw DbError(u"找不到设置文件“%1”，也无法从“%2”复制：%3。"_s.arg(path, templatePath, source.errorString()));
+    }
+    const QByteArray bytes = source.readAll();
+    QFile target(path);
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly)) {
+        throw DbError(u"无法创建设置文件“%1”：%2。"_s.arg(path, target.errorString()));
+    }
+    const bool written = target.write(bytes) == bytes.size() && target.flush();
+    const QString error = target.errorString();
+    target.close();
+    if (!written) {
+        QFile::remove(path);
+        throw DbError(u"无法写入设置文件“%1”：%2。"_s.arg(path, error));
+    }
+    // A file system that keeps no Unix permissions (a USB stick) would leave
+    // the password open to every user: say so rather than carry on.
+    if ((QFile::permissions(path) & ~(ownerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) != 0) {
+        QFile::remove(path);
+        throw DbError(u"无法把设置文件“%1”设为仅本人可读写，文件中的数据库密码会被其他用户看到。"
+                      u"请把数据文件夹放在支持文件权限的磁盘上。"_s.arg(path));
+    }
+}
+
+}  // namespace
+
 Settings loadSettings(const QString& dataDir, const QString& templateDir)
 {
     const QString path = QDir(dataDir).filePath(settingsFileName());
     if (!QFile::exists(path)) {
-        const QString templatePath = QDir(templateDir).filePath(settingsFileName());
-        if (!QFile::copy(templatePath, path)) {
-            throw DbError(u"找不到设置文件“%1”，也无法从“%2”复制。"_s.arg(path, templatePath));
-        }
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        copyTemplate(QDir(templateDir).filePath(settingsFileName()), path);
     }
     QSettings ini(path, QSettings::IniFormat);
     if (ini.status() != QSettings::NoError) {

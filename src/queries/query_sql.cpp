@@ -4,6 +4,50 @@ using namespace Qt::StringLiterals;
 
 namespace queries {
 
+namespace sql {
+
+const QString bookSelect =
+    u"SELECT 图书目录.条形码, 图书目录.书名, 用户数据.姓名, 用户数据.阅览证, 用户数据.联系电话, 图书目录.出借时间 "_s;
+
+const QString bookFrom = u"FROM 图书目录  LEFT JOIN 用户数据 ON 图书目录.阅览证 = 用户数据.阅览证 "_s;
+
+// The engine names a column of the bracketed join after its whole expression
+// ("用户数据.阅览证"); the grid's header shows the bare names.
+const QString loanSelect =
+    u"SELECT 用户数据.阅览证 AS 阅览证, 用户数据.姓名 AS 姓名, 图书目录.书名 AS 书名, "_s
+    u"图书目录.条形码 AS 条形码, 借阅记录.出借时间 AS 出借时间, 借阅记录.入库时间 AS 入库时间 "_s;
+
+const QString loanFrom =
+    u"FROM 图书目录 INNER JOIN (用户数据 INNER JOIN 借阅记录 ON 用户数据.阅览证 = 借阅记录.阅览证) "_s
+    u"ON 图书目录.ID = 借阅记录.书藉ID "_s;
+
+// The same inner joins, read from the readers: a name is looked up in the
+// small reader table and only the matching readers' loans are read. Left to
+// itself the engine walks every loan in list order to spare the sort, which
+// for a rare name reads the whole history.
+const QString loanFromReadersFirst = u"FROM 用户数据 CROSS JOIN 借阅记录 ON 用户数据.阅览证 = 借阅记录.阅览证 "_s
+                                     u"CROSS JOIN 图书目录 ON 图书目录.ID = 借阅记录.书藉ID "_s;
+
+const QString loanOrder = u"ORDER BY 借阅记录.入库时间, 借阅记录.出借时间 DESC"_s;
+
+// A returned loan carries a return date; an open one carries Null.
+const QString purge = u"DELETE FROM 借阅记录 WHERE 入库时间 IS NOT NULL AND 入库时间 <> ''"_s;
+
+namespace {
+
+// The purge's own steps when most loans go (see purgeReturnedLoans).
+const QString countLoans = u"SELECT count(*) FROM 借阅记录"_s;
+const QString countKept = u"SELECT count(*) FROM 借阅记录 WHERE 入库时间 IS NULL OR 入库时间 = ''"_s;
+const QString readKept =
+    u"SELECT ID, 阅览证, 条形码, 出借时间, 入库时间, 书藉ID FROM 借阅记录 WHERE 入库时间 IS NULL OR 入库时间 = ''"_s;
+const QString deleteAllLoans = u"DELETE FROM 借阅记录"_s;
+const QString putBack =
+    u"INSERT INTO 借阅记录 (ID, 阅览证, 条形码, 出借时间, 入库时间, 书藉ID) VALUES (?, ?, ?, ?, ?, ?)"_s;
+
+}  // namespace
+
+}  // namespace sql
+
 namespace {
 
 // A LIKE pattern that finds `text` anywhere, every character of it literal:
@@ -31,34 +75,6 @@ Query operator+(Query left, const QString& piece)
 {
     left.sql += piece;
     return left;
-}
-
-QString bookSelect()
-{
-    return u"SELECT 图书目录.条形码, 图书目录.书名, 用户数据.姓名, 用户数据.阅览证, 用户数据.联系电话, 图书目录.出借时间 "_s;
-}
-
-QString bookFrom()
-{
-    return u"FROM 图书目录  LEFT JOIN 用户数据 ON 图书目录.阅览证 = 用户数据.阅览证 "_s;
-}
-
-QString loanSelect()
-{
-    // The engine names a column of the bracketed join after its whole
-    // expression ("用户数据.阅览证"); the grid's header shows the bare names.
-    return u"SELECT 用户数据.阅览证 AS 阅览证, 用户数据.姓名 AS 姓名, 图书目录.书名 AS 书名, "_s
-           u"图书目录.条形码 AS 条形码, 借阅记录.出借时间 AS 出借时间, 借阅记录.入库时间 AS 入库时间 "_s;
-}
-
-QString loanFrom()
-{
-    return u"FROM 图书目录 INNER JOIN (用户数据 INNER JOIN 借阅记录 ON 用户数据.阅览证 = 借阅记录.阅览证) ON 图书目录.ID = 借阅记录.书藉ID "_s;
-}
-
-QString loanOrder()
-{
-    return u"ORDER BY 借阅记录.入库时间, 借阅记录.出借时间 DESC"_s;
 }
 
 std::optional<Query> bookTail(const QString& 查询方式, const QString& title)
@@ -90,16 +106,6 @@ bool isCardSearch(const QString& text)
     return first < 0x80 || first == 0x20AC;
 }
 
-QString loanFromReadersFirst()
-{
-    // The same inner joins, read from the readers: a name is looked up in
-    // the small reader table and only the matching readers' loans are read.
-    // Left to itself the engine walks every loan in list order to spare the
-    // sort, which for a rare name reads the whole history.
-    return u"FROM 用户数据 CROSS JOIN 借阅记录 ON 用户数据.阅览证 = 借阅记录.阅览证 "_s
-           u"CROSS JOIN 图书目录 ON 图书目录.ID = 借阅记录.书藉ID "_s;
-}
-
 std::optional<Query> readerSearch(const QString& text)
 {
     if (text.isEmpty()) {
@@ -107,9 +113,10 @@ std::optional<Query> readerSearch(const QString& text)
     }
     if (isCardSearch(text)) {
         // Cards compare without regard to case, as everywhere in the program.
-        return Query {loanFrom() + u"Where(((借阅记录.阅览证) = ?)) "_s, {text}};
+        return Query {sql::loanFrom + u"Where(((借阅记录.阅览证) = ?)) "_s, {text}};
     }
-    return Query {loanFromReadersFirst() + u"Where(((用户数据.姓名) like ? ESCAPE '\\'))"_s, {containsPattern(text)}};
+    return Query {sql::loanFromReadersFirst + u"Where(((用户数据.姓名) like ? ESCAPE '\\'))"_s,
+                  {containsPattern(text)}};
 }
 
 Query dateSearch(const QDate& start, const QDate& end)
@@ -125,7 +132,7 @@ Query dateSearch(const QDate& start, const QDate& end)
     // screen is full, so the unary + keeps the engine off that index.
     const bool longRange = start.daysTo(end) > kShortRangeDays;
     const QString column = longRange ? u"+借阅记录.出借时间"_s : u"借阅记录.出借时间"_s;
-    return Query {loanFrom() + u"where ((%1 >= ?) and (%1 < ?)) "_s.arg(column), {start, end.addDays(1)}};
+    return Query {sql::loanFrom + u"where ((%1 >= ?) and (%1 < ?)) "_s.arg(column), {start, end.addDays(1)}};
 }
 
 bool isLoanQuery(const QString& 查询方式)
@@ -136,7 +143,7 @@ bool isLoanQuery(const QString& 查询方式)
 std::optional<Query> pageQuery(const PageInputs& in, const QString& bookColumns, const QString& loanColumns)
 {
     if (const auto tail = bookTail(in.查询方式, in.title)) {
-        return Query {bookColumns + bookFrom(), {}} + *tail;
+        return Query {bookColumns + sql::bookFrom, {}} + *tail;
     }
     std::optional<Query> search;
     if (in.查询方式 == k个人查询) {
@@ -147,29 +154,22 @@ std::optional<Query> pageQuery(const PageInputs& in, const QString& bookColumns,
     if (!search) {
         return std::nullopt;
     }
-    return Query {loanColumns, {}} + *search + loanOrder();
-}
-
-QString purgeStatement()
-{
-    // A returned loan carries a return date; an open one carries Null.
-    return u"DELETE FROM 借阅记录 WHERE 入库时间 IS NOT NULL AND 入库时间 <> ''"_s;
+    return Query {loanColumns, {}} + *search + sql::loanOrder;
 }
 
 std::optional<qint64> purgeReturnedLoans(data::Connection& db)
 {
     return db.transaction([&]() -> std::optional<qint64> {
-        const qint64 all = db.scalar(u"SELECT count(*) FROM 借阅记录"_s).toLongLong();
+        const qint64 all = db.scalar(sql::countLoans).toLongLong();
         if (all == 0) {
             return std::nullopt;
         }
-        const QString keptRows = u"借阅记录 WHERE 入库时间 IS NULL OR 入库时间 = ''"_s;
-        const qint64 kept = db.scalar(u"SELECT count(*) FROM "_s + keptRows).toLongLong();
+        const qint64 kept = db.scalar(sql::countKept).toLongLong();
         // The loans that stay are held in memory meanwhile: a bound far
         // above the copies a school lends out at one time.
         constexpr qint64 kMostKeptInMemory = 100000;
         if (kept >= all - kept || kept > kMostKeptInMemory) {
-            db.exec(purgeStatement());
+            db.exec(sql::purge);
             return db.changes();
         }
         // Most loans go: deleting them one by one updates every index for
@@ -179,10 +179,9 @@ std::optional<qint64> purgeReturnedLoans(data::Connection& db)
         // IDs; the table keeps its highest ID, so a new loan still gets a
         // larger one. No temporary table: dropping one fails while a list
         // on the window is still reading.
-        const QString columns = u"ID, 阅览证, 条形码, 出借时间, 入库时间, 书藉ID"_s;
         QList<data::Values> stay;
         stay.reserve(kept);
-        data::Statement read = db.prepare(u"SELECT %1 FROM %2"_s.arg(columns, keptRows));
+        data::Statement read = db.prepare(sql::readKept);
         while (read.step()) {
             data::Values row;
             for (int c = 0; c < 6; ++c) {
@@ -190,8 +189,8 @@ std::optional<qint64> purgeReturnedLoans(data::Connection& db)
             }
             stay << row;
         }
-        db.exec(u"DELETE FROM 借阅记录"_s);
-        data::Statement write = db.prepare(u"INSERT INTO 借阅记录 (%1) VALUES (?, ?, ?, ?, ?, ?)"_s.arg(columns));
+        db.exec(sql::deleteAllLoans);
+        data::Statement write = db.prepare(sql::putBack);
         for (const data::Values& row : stay) {
             write.reset();
             write.bindAll(row);

@@ -31,14 +31,20 @@ struct Query {
 Query operator+(Query left, const Query& right);
 Query operator+(Query left, const QString& piece);
 
+// The pieces the page's statements are made of; the export and the
+// benchmarks take the same pieces.
+namespace sql {
 // Book status lists: each copy with the reader who holds it.
-QString bookSelect();  // the grid's six columns
-QString bookFrom();    // outer join, so a copy without a reader is still listed once
+extern const QString bookSelect;  // the grid's six columns
+extern const QString bookFrom;    // outer join, so a copy without a reader is still listed once
 // Loan history: each loan whose reader and copy both exist.
-QString loanSelect();  // the grid's six columns
-QString loanFrom();
-QString loanFromReadersFirst();  // the same joins, for the name search
-QString loanOrder();             // open loans first, newest lend first
+extern const QString loanSelect;  // the grid's six columns
+extern const QString loanFrom;
+extern const QString loanFromReadersFirst;  // the same joins, for the name search
+extern const QString loanOrder;             // open loans first, newest lend first
+// The returned loans (a return date that is neither Null nor empty text).
+extern const QString purge;
+}  // namespace sql
 
 // The part after the FROM piece of a book status list for one of the four
 // book kinds; `title` is used by the title search only. Nothing for any
@@ -74,8 +80,8 @@ struct PageInputs {
 // The statement of the page's current query with the given select pieces
 // (the grid's by default). Nothing when there is no query to run: no kind
 // yet, an empty reader search, or a date search without both dates.
-std::optional<Query> pageQuery(const PageInputs& inputs, const QString& bookColumns = bookSelect(),
-                               const QString& loanColumns = loanSelect());
+std::optional<Query> pageQuery(const PageInputs& inputs, const QString& bookColumns = sql::bookSelect,
+                               const QString& loanColumns = sql::loanSelect);
 
 // Grid column widths in twips, for the book lists and the loan lists.
 inline constexpr int kBookWidths[6] = {1800, 2300, 800, 850, 1600, 1400};
@@ -87,8 +93,5 @@ bool isLoanQuery(const QString& 查询方式);
 // text); open loans stay. Returns nothing when the loan table held no row at
 // all, else the number of loans deleted. One transaction: all or nothing.
 std::optional<qint64> purgeReturnedLoans(data::Connection& db);
-// The returned loans as one DELETE statement: the purge deletes these rows
-// (the benchmark compares with it).
-QString purgeStatement();
 
 }  // namespace queries

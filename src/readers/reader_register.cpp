@@ -2,16 +2,42 @@
 
 #include "data/database.h"
 
-#include <sqlcipher/sqlite3.h>
-
 using namespace Qt::StringLiterals;
 
 namespace readers {
 
+namespace sql {
+
+const QString readerList = u"SELECT 用户数据.序号, 用户数据.阅览证, 用户数据.姓名, 用户数据.性别, 用户数据.联系电话, "
+                           u"用户数据.地址 FROM 用户数据 order by ID desc"_s;
+
+const QString holder = u"SELECT 姓名 FROM 用户数据 WHERE 阅览证 = ? AND ID <> ? ORDER BY ID LIMIT 1"_s;
+
+const QString copyOut = u"SELECT 1 FROM 图书目录 WHERE 阅览证 = ? LIMIT 1"_s;
+
+const QString count = u"SELECT count(*) FROM 用户数据"_s;
+
+const QString addReader =
+    u"INSERT INTO 用户数据 (序号, 阅览证, 姓名, 性别, 联系电话, 地址) VALUES (?, ?, ?, ?, ?, ?)"_s;
+
+// The card is unique, so number and card together name exactly one reader
+// even where an import has left two readers with one number.
+const QString findReader = u"SELECT ID FROM 用户数据 WHERE 序号 = ? AND 阅览证 = ? ORDER BY ID LIMIT 1"_s;
+
+const QString changeReader =
+    u"UPDATE 用户数据 SET 姓名 = ?, 阅览证 = ?, 性别 = ?, 联系电话 = ?, 地址 = ? WHERE ID = ?"_s;
+
+const QString anyReader = u"SELECT 1 FROM 用户数据 LIMIT 1"_s;
+
+const QString deleteAll = u"DELETE FROM 用户数据"_s;
+
+const QString deleteAllLoans = u"DELETE FROM 借阅记录"_s;
+
+}  // namespace sql
+
 std::optional<QString> cardHolder(data::Connection& db, const QString& card, qint64 exceptId)
 {
-    data::Statement statement = db.prepare(
-        u"SELECT 姓名 FROM 用户数据 WHERE 阅览证 = ? AND ID <> ? ORDER BY ID LIMIT 1"_s);
+    data::Statement statement = db.prepare(sql::holder);
     statement.bindAll({card, exceptId});
     if (!statement.step()) {
         return std::nullopt;
@@ -21,13 +47,7 @@ std::optional<QString> cardHolder(data::Connection& db, const QString& card, qin
 
 bool holdsCopies(data::Connection& db, const QString& card)
 {
-    return db.scalar(u"SELECT 1 FROM 图书目录 WHERE 阅览证 = ? LIMIT 1"_s, {card}).isValid();
-}
-
-bool isDuplicateCard(const data::DbError& error)
-{
-    // 用户数据 has one unique index besides its key: the card.
-    return error.code() == SQLITE_CONSTRAINT_UNIQUE;
+    return db.scalar(sql::copyOut, {card}).isValid();
 }
 
 namespace {
@@ -36,12 +56,14 @@ namespace {
 // guard behind it. Should the index refuse the write all the same, the user
 // is told of the duplicate, not of a database error; the transaction has
 // rolled back by then.
-template <typename Write> Outcome guardedWrite(data::Connection& db, const QString& card, Write&& write)
+template <typename Write>
+Outcome guardedWrite(data::Connection& db, const QString& card, Write&& write)
 {
     try {
         return db.transaction(write);
     } catch (const data::DbError& error) {
-        if (!isDuplicateCard(error)) {
+        // 用户数据 has one unique index besides its key: the card.
+        if (!error.isUniqueViolation()) {
             throw;
         }
         return {Outcome::Duplicate, cardHolder(db, card).value_or(QString())};
@@ -56,8 +78,8 @@ Outcome addReader(data::Connection& db, const ReaderFields& fields)
         if (const auto holder = cardHolder(db, fields.阅览证)) {
             return {Outcome::Duplicate, *holder};
         }
-        const qint64 before = db.scalar(u"SELECT count(*) FROM 用户数据"_s).toLongLong();
-        db.exec(u"INSERT INTO 用户数据 (序号, 阅览证, 姓名, 性别, 联系电话, 地址) VALUES (?, ?, ?, ?, ?, ?)"_s,
+        const qint64 before = db.scalar(sql::count).toLongLong();
+        db.exec(sql::addReader,
                 {qint32(before + 1), fields.阅览证, fields.姓名, fields.性别, fields.联系电话, fields.地址});
         return {};
     });
@@ -66,10 +88,7 @@ Outcome addReader(data::Connection& db, const ReaderFields& fields)
 Outcome changeReader(data::Connection& db, qint64 序号, const QString& oldCard, const ReaderFields& fields)
 {
     return guardedWrite(db, fields.阅览证, [&]() -> Outcome {
-        // The card is unique, so number and card together name exactly one
-        // reader even where an import has left two readers with one number.
-        const data::Value id = db.scalar(u"SELECT ID FROM 用户数据 WHERE 序号 = ? AND 阅览证 = ? ORDER BY ID LIMIT 1"_s,
-                                         {序号, oldCard});
+        const data::Value id = db.scalar(sql::findReader, {序号, oldCard});
         if (!id.isValid()) {
             return {Outcome::NotFound, {}};
         }
@@ -83,8 +102,7 @@ Outcome changeReader(data::Connection& db, qint64 序号, const QString& oldCard
         if (holdsCopies(db, oldCard)) {
             return {Outcome::HoldsCopies, {}};
         }
-        db.exec(u"UPDATE 用户数据 SET 姓名 = ?, 阅览证 = ?, 性别 = ?, 联系电话 = ?, 地址 = ? WHERE ID = ?"_s,
-                {fields.姓名, fields.阅览证, fields.性别, fields.联系电话, fields.地址, target});
+        db.exec(sql::changeReader, {fields.姓名, fields.阅览证, fields.性别, fields.联系电话, fields.地址, target});
         return {};
     });
 }
@@ -92,11 +110,11 @@ Outcome changeReader(data::Connection& db, qint64 序号, const QString& oldCard
 bool clearRegister(data::Connection& db)
 {
     return db.transaction([&] {
-        if (!db.scalar(u"SELECT 1 FROM 用户数据 LIMIT 1"_s).isValid()) {
+        if (!db.scalar(sql::anyReader).isValid()) {
             return false;
         }
-        db.exec(u"DELETE FROM 用户数据"_s);
-        db.exec(u"DELETE FROM 借阅记录"_s);
+        db.exec(sql::deleteAll);
+        db.exec(sql::deleteAllLoans);
         return true;
     });
 }

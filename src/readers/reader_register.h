@@ -13,13 +13,28 @@
 
 namespace data {
 class Connection;
-class DbError;
-}  // namespace data
+}
 
 namespace readers {
 
-// A reader's card is exactly this many characters long.
-constexpr int kCardLength = 5;
+// The statements of the register; the comment names the values bound, in
+// order.
+namespace sql {
+// The reader grid: the newest reader first.
+extern const QString readerList;      // none
+extern const QString holder;          // card, ID passed over
+extern const QString copyOut;         // card
+extern const QString count;           // none
+extern const QString addReader;       // 序号, 阅览证, 姓名, 性别, 联系电话, 地址
+extern const QString findReader;      // 序号, card
+extern const QString changeReader;    // 姓名, 阅览证, 性别, 联系电话, 地址, ID
+extern const QString anyReader;       // none
+extern const QString deleteAll;       // none
+extern const QString deleteAllLoans;  // none
+}  // namespace sql
+
+// Column widths of the reader grid in twips.
+inline constexpr int kGridWidths[6] = {600, 1000, 1000, 600, 1400, 3200};
 
 // What the five entry boxes hold.
 struct ReaderFields {
@@ -37,9 +52,6 @@ std::optional<QString> cardHolder(data::Connection& db, const QString& card, qin
 
 // True when some copy of the catalogue is out with this card.
 bool holdsCopies(data::Connection& db, const QString& card);
-
-// True when the engine refused a write because another reader holds the card.
-bool isDuplicateCard(const data::DbError& error);
 
 struct Outcome {
     enum Kind {

@@ -66,6 +66,20 @@ void Grid::refresh()
     moveCurrent(target, qBound(0, column, qMax(0, control_->columnCount() - 1)));
 }
 
+void Grid::release()
+{
+    if (control_) {
+        control_->release();
+    }
+}
+
+void Grid::resume()
+{
+    if (control_ && control_->isReleased()) {
+        refresh();
+    }
+}
+
 void Grid::setColWidth(int column, int twips)
 {
     setColumnWidth(column, twipsToPixels(twips));

@@ -26,6 +26,11 @@ public:
     // dropped, the current row stays (or moves to the last row when the list
     // got shorter). Throws data::DbError.
     void refresh();
+    // While the grid's page is not showing, its list lets go of its reading
+    // (see DataControl::release); resume() runs it again when the page shows,
+    // keeping the current row.
+    void release();
+    void resume();
 
     void setColWidth(int column, int twips);
     int colWidth(int column) const;
@@ -71,5 +76,4 @@ private:
     data::DataControl* control_ = nullptr;
     int col_ = 0;
     QHash<int, int> twips_;  // widths as set, in twips
-    bool pressedOnCell_ = false;
 };

@@ -1,11 +1,6 @@
 #include "ui/startup.h"
 
-#include "data/database.h"
-#include "data/schema.h"
-
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -27,21 +22,6 @@ void setChinese(QApplication& app)
             delete translator;
         }
     }
-}
-
-Library openLibrary(const QString& dataDir, const QString& templateDir)
-{
-    Library library;
-    library.dataDir = dataDir;
-    library.settings = data::loadSettings(dataDir, templateDir);
-    const QString path = QDir(dataDir).filePath(data::databaseFileName());
-    const bool created = !QFile::exists(path);
-    library.db = data::Connection::open(path, library.settings.password);
-    data::ensureSchema(*library.db);
-    if (created) {
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
-    return library;
 }
 
 }  // namespace startup

@@ -1,6 +1,13 @@
 #include "ui/widgets.h"
 
+#include "data/datacontrol.h"
+#include "ui/grid.h"
+
+#include <QGroupBox>
 #include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -44,6 +51,66 @@ QFont songti(double points, bool bold)
 QFont heiti(double points, bool bold)
 {
     return cjkFont({u"SimHei"_s, u"黑体"_s, u"WenQuanYi Micro Hei"_s, u"Noto Sans CJK SC"_s}, points, bold);
+}
+
+QLabel* caption(QWidget* parent, const QString& text, QRect where, const QFont& font)
+{
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(where);
+    label->setFont(font);
+    return label;
+}
+
+QLabel* namedLabel(QWidget* parent, const QString& name, const QString& text, QRect where, const QFont& font)
+{
+    auto* label = place<QLabel>(parent, name, where, text);
+    label->setFont(font);
+    return label;
+}
+
+QPushButton* button(QWidget* parent, const QString& name, const QString& text, QRect where, const QFont& font)
+{
+    auto* b = place<QPushButton>(parent, name, where, text);
+    b->setFont(font);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QGroupBox* frame(QWidget* parent, const QString& name, const QString& title, QRect where)
+{
+    return place<QGroupBox>(parent, name, where, title);
+}
+
+QLineEdit* box(QWidget* parent, const QString& name, const QString& accessibleName, QRect where, const QFont& font)
+{
+    auto* edit = place<QLineEdit>(parent, name, where);
+    edit->setFont(font);
+    edit->setAccessibleName(accessibleName);
+    return edit;
+}
+
+Grid* grid(QWidget* parent, const QString& name, const QString& accessibleName, QRect where,
+           data::DataControl* control)
+{
+    auto* g = place<Grid>(parent, name, where);
+    g->setFont(songti(11.25));
+    g->setAccessibleName(accessibleName);
+    g->setDataControl(control);
+    return g;
+}
+
+data::DataControl* dataControl(QObject* parent, const QString& name)
+{
+    auto* control = new data::DataControl(parent);
+    control->setObjectName(name);
+    return control;
+}
+
+void chainTabOrder(std::initializer_list<QWidget*> order)
+{
+    for (auto it = order.begin(); it + 1 != order.end(); ++it) {
+        QWidget::setTabOrder(*it, *(it + 1));
+    }
 }
 
 QPixmap drawStartPicture(QSize size)

@@ -8,6 +8,18 @@
 #include <QString>
 #include <QWidget>
 
+#include <initializer_list>
+
+class Grid;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace data {
+class DataControl;
+}
+
 namespace ui {
 
 constexpr int px(int twips)
@@ -24,13 +36,34 @@ QFont songti(double points, bool bold = false);
 QFont heiti(double points, bool bold = false);
 
 // Creates a child widget with its object name and place.
-template <typename W, typename... Args> W* place(QWidget* parent, const QString& name, QRect where, Args&&... args)
+template <typename W, typename... Args>
+W* place(QWidget* parent, const QString& name, QRect where, Args&&... args)
 {
     auto* widget = new W(std::forward<Args>(args)..., parent);
     widget->setObjectName(name);
     widget->setGeometry(where);
     return widget;
 }
+
+// Red captions: the title, the progress text and the import instructions.
+inline const QString kRedText = QStringLiteral("color: rgb(255, 0, 0);");
+// The light red face of the import, export and purge buttons.
+inline const QString kLightRedButton = QStringLiteral("QPushButton { background-color: rgb(255, 128, 128); }");
+
+// The controls of the form, each with its object name, place and font.
+QLabel* caption(QWidget* parent, const QString& text, QRect where, const QFont& font);  // a label with no name
+QLabel* namedLabel(QWidget* parent, const QString& name, const QString& text, QRect where, const QFont& font);
+QPushButton* button(QWidget* parent, const QString& name, const QString& text, QRect where, const QFont& font);
+QGroupBox* frame(QWidget* parent, const QString& name, const QString& title, QRect where);
+// An entry box; accessibleName is what a screen reader announces, its caption.
+QLineEdit* box(QWidget* parent, const QString& name, const QString& accessibleName, QRect where, const QFont& font);
+Grid* grid(QWidget* parent, const QString& name, const QString& accessibleName, QRect where,
+           data::DataControl* control);
+// A data control owned by `parent`, named as the form names it.
+data::DataControl* dataControl(QObject* parent, const QString& name);
+
+// Tab moves through the widgets in the order given.
+void chainTabOrder(std::initializer_list<QWidget*> order);
 
 // The start picture and the window icon, drawn rather than loaded.
 QPixmap drawStartPicture(QSize size);

@@ -2,8 +2,7 @@
 // renumbering on delete, clearing, the barcode lookup, the title brackets.
 #include "books/catalogue.h"
 #include "data/database.h"
-#include "fixture.h"
-#include "ui/startup.h"
+#include "library_fixture.h"
 
 #include <QTest>
 
@@ -29,25 +28,22 @@ private slots:
     void failureRollsBackWholeDelete();
 
 private:
-    data::Connection& db() { return *library_.db; }
-    testing::Seeder seed() { return testing::Seeder(db()); }
+    data::Connection& db() { return fixture_->db(); }
+    testing::Seeder& seed() { return fixture_->seed(); }
     void seedCopies(int count);
     QStringList numbersByEntry() { return seed().column(u"SELECT 序号 FROM 图书目录 ORDER BY ID"_s); }
 
-    std::unique_ptr<testing::DataFolder> folder_;
-    startup::Library library_;
+    std::unique_ptr<testing::LibraryFixture> fixture_;
 };
 
 void TestCatalogue::init()
 {
-    folder_ = std::make_unique<testing::DataFolder>();
-    library_ = startup::openLibrary(folder_->path(), testing::configDir());
+    fixture_ = std::make_unique<testing::LibraryFixture>();
 }
 
 void TestCatalogue::cleanup()
 {
-    library_ = {};
-    folder_.reset();
+    fixture_.reset();
 }
 
 void TestCatalogue::seedCopies(int count)

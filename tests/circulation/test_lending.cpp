@@ -1,15 +1,14 @@
 // Lend and return on the database alone, without a window: which copy is
 // lent, what a lend and a return write, and that each is all-or-nothing.
 #include "circulation/lending.h"
-#include "fixture.h"
-#include "ui/startup.h"
+#include "library_fixture.h"
 
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-using circulation::BarcodeScan;
+using circulation::ScanResult;
 
-Q_DECLARE_METATYPE(circulation::BarcodeScan)
+Q_DECLARE_METATYPE(circulation::ScanResult::Kind)
 
 namespace {
 
@@ -31,8 +30,8 @@ private slots:
     void init();
     void cleanup();
 
-    void classifies_data();
-    void classifies();
+    void scanDecidesAndActs_data();
+    void scanDecidesAndActs();
     void picksCopyToLend_data();
     void picksCopyToLend();
     void allOutMessageNamesEveryHolder();
@@ -51,25 +50,22 @@ private slots:
     void returnIsAllOrNothing();
 
 private:
-    data::Connection& db() { return *library_.db; }
-    testing::Seeder seed() { return testing::Seeder(db()); }
+    data::Connection& db() { return fixture_->db(); }
+    testing::Seeder& seed() { return fixture_->seed(); }
     QString loanField(qint64 loanId, const QString& column);
     QString copyField(qint64 copyId, const QString& column);
 
-    std::unique_ptr<testing::DataFolder> folder_;
-    startup::Library library_;
+    std::unique_ptr<testing::LibraryFixture> fixture_;
 };
 
 void TestLending::init()
 {
-    folder_ = std::make_unique<testing::DataFolder>();
-    library_ = startup::openLibrary(folder_->path(), testing::configDir());
+    fixture_ = std::make_unique<testing::LibraryFixture>();
 }
 
 void TestLending::cleanup()
 {
-    library_ = {};
-    folder_.reset();
+    fixture_.reset();
 }
 
 // Column names come from the tests themselves.
@@ -85,30 +81,47 @@ QString TestLending::copyField(qint64 copyId, const QString& column)
     return v.isValid() ? v.toString() : u"∅"_s;
 }
 
-void TestLending::classifies_data()
+void TestLending::scanDecidesAndActs_data()
 {
     QTest::addColumn<QString>("barcode");
     QTest::addColumn<QString>("card");
-    QTest::addColumn<BarcodeScan>("expected");
+    QTest::addColumn<ScanResult::Kind>("expected");
+    QTest::addColumn<int>("loansAfter");  // one open loan of X-1 is there before
 
-    QTest::newRow("no copy") << u"X-404"_s << u"A0001"_s << BarcodeScan::NoCopy;
-    QTest::newRow("empty barcode") << QString() << u"A0001"_s << BarcodeScan::NoCopy;
-    QTest::newRow("held by the reader") << u"X-1"_s << u"A0001"_s << BarcodeScan::HeldByReader;
-    QTest::newRow("held by the reader, shelf copy too") << u"X-2"_s << u"A0001"_s << BarcodeScan::HeldByReader;
-    QTest::newRow("held by another reader") << u"X-1"_s << u"B0002"_s << BarcodeScan::NotHeld;
-    QTest::newRow("on the shelf") << u"X-3"_s << u"A0001"_s << BarcodeScan::NotHeld;
+    QTest::newRow("no copy") << u"X-404"_s << u"A0001"_s << ScanResult::NoCopy << 1;
+    QTest::newRow("empty barcode") << QString() << u"A0001"_s << ScanResult::NoCopy << 1;
+    QTest::newRow("held by the reader") << u"X-1"_s << u"A0001"_s << ScanResult::Returned << 1;
+    QTest::newRow("held by the reader, shelf copy too") << u"X-2"_s << u"A0001"_s << ScanResult::Returned << 1;
+    QTest::newRow("held by another reader") << u"X-1"_s << u"B0002"_s << ScanResult::AllOut << 1;
+    QTest::newRow("on the shelf") << u"X-3"_s << u"A0001"_s << ScanResult::Lent << 2;
 }
 
-void TestLending::classifies()
+void TestLending::scanDecidesAndActs()
 {
     QFETCH(QString, barcode);
     QFETCH(QString, card);
-    QFETCH(BarcodeScan, expected);
-    seed().book(1, u"X-1"_s, u"《一》"_s, {}, {}, kEarlier, kEarlier, u"A0001"_s);
+    QFETCH(ScanResult::Kind, expected);
+    QFETCH(int, loansAfter);
+    const qint64 out = seed().book(1, u"X-1"_s, u"《一》"_s, {}, {}, kEarlier, kEarlier, u"A0001"_s);
     seed().book(2, u"X-2"_s, u"《二》"_s, {}, {}, kEarlier, {}, u""_s);
     seed().book(3, u"X-2"_s, u"《二》"_s, {}, {}, kEarlier, kEarlier, u"A0001"_s);
     seed().book(4, u"X-3"_s, u"《三》"_s);
-    QCOMPARE(circulation::classifyBarcode(db(), barcode, card), expected);
+    seed().loan(u"A0001"_s, u"X-1"_s, kEarlier, {}, out);
+
+    const ScanResult scan = circulation::scanBarcode(db(), barcode, card, kToday);
+    QCOMPARE(scan.kind, expected);
+    QCOMPARE(seed().count(u"借阅记录"_s), qint64(loansAfter));
+    QCOMPARE(scan.returned.returned, expected == ScanResult::Returned);
+    QCOMPARE(scan.lent.lent, expected == ScanResult::Lent);
+    const QStringList lentCopies = seed().column(u"SELECT 条形码 FROM 图书目录 WHERE 出借时间 IS NOT NULL ORDER BY ID"_s);
+    if (expected == ScanResult::Returned) {
+        QVERIFY(!lentCopies.contains(barcode) || barcode == u"X-2"_s);
+        QCOMPARE(scan.returned.入库时间, kToday);
+    } else if (expected == ScanResult::Lent) {
+        QVERIFY(lentCopies.contains(barcode));
+    } else {
+        QCOMPARE(lentCopies, (QStringList {u"X-1"_s, u"X-2"_s}));
+    }
 }
 
 void TestLending::picksCopyToLend_data()
@@ -240,18 +253,18 @@ void TestLending::scannedTextIsData()
     seed().book(4, u"a\"b-1"_s, u"《双引号》"_s);
     seed().loan(u"Z0009"_s, u"旧"_s, kEarlier, kEarlier, 99);
 
-    const BarcodeScan kind = circulation::classifyBarcode(db(), scanned, u"A0001"_s);
-    QCOMPARE(kind, lentTitle.isEmpty() ? BarcodeScan::NoCopy : BarcodeScan::NotHeld);
+    const ScanResult first = circulation::scanBarcode(db(), scanned, u"A0001"_s, kToday);
+    QCOMPARE(first.kind, lentTitle.isEmpty() ? ScanResult::NoCopy : ScanResult::Lent);
     if (lentTitle.isEmpty()) {
         QCOMPARE(seed().count(u"借阅记录"_s), 1);
         return;
     }
-    const circulation::LendResult lent = circulation::lend(db(), scanned, u"A0001"_s, kToday);
-    QVERIFY(lent.lent);
+    const circulation::LendResult& lent = first.lent;
     QCOMPARE(lent.copy.书名, lentTitle);
     QCOMPARE(loanField(lent.loanId, u"条形码"_s), scanned);
-    QCOMPARE(circulation::classifyBarcode(db(), scanned, u"A0001"_s), BarcodeScan::HeldByReader);
-    const circulation::ReturnResult back = circulation::giveBack(db(), scanned, u"A0001"_s, kToday);
+    const ScanResult second = circulation::scanBarcode(db(), scanned, u"A0001"_s, kToday);
+    QCOMPARE(second.kind, ScanResult::Returned);
+    const circulation::ReturnResult& back = second.returned;
     QVERIFY(back.loanClosed);
     QCOMPARE(back.loanId, lent.loanId);
 }
@@ -319,7 +332,7 @@ void TestLending::returnWritesLoanAndCopy()
     // Back on the shelf: the empty card, not Null, and no lend date.
     QCOMPARE(copyField(copy, u"阅览证"_s), QString());
     QCOMPARE(copyField(copy, u"出借时间"_s), u"∅"_s);
-    QCOMPARE(circulation::classifyBarcode(db(), u"ISBN-1"_s, u"A0001"_s), BarcodeScan::NotHeld);
+    QVERIFY(!db().scalar(circulation::sql::heldCopy, {u"ISBN-1"_s, u"A0001"_s}).isValid());
 
     // Nothing held: nothing written.
     const circulation::ReturnResult again = circulation::giveBack(db(), u"ISBN-1"_s, u"A0001"_s, kToday);

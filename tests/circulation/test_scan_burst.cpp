@@ -3,7 +3,7 @@
 // queued before the first is handled; each scan must still do its work, in
 // order, with nothing lost: keys that arrive during the pause wait in the
 // queue and land in the scan box after it was emptied.
-#include "fixture.h"
+#include "window_fixture.h"
 #include "ui/grid.h"
 
 #include <QKeyEvent>
@@ -84,7 +84,7 @@ void TestScanBurst::burstDoesEveryScanInOrder()
     form.setPauseMs(150);
     fixture.desktop().realPause = true;
     for (const QString& code : scans) {
-        postScan(form.Text3, code);
+        postScan(form.lendingPage().Text3, code);
     }
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
@@ -96,11 +96,11 @@ void TestScanBurst::burstDoesEveryScanInOrder()
              loans);
     QCOMPARE(form.当前阅览证, reader);
     QStringList listed;
-    for (int r = 1; r < form.MSHFlexGrid2->Rows(); ++r) {
-        listed << form.MSHFlexGrid2->TextMatrix(r, 0);
+    for (int r = 1; r < form.lendingPage().MSHFlexGrid2->Rows(); ++r) {
+        listed << form.lendingPage().MSHFlexGrid2->TextMatrix(r, 0);
     }
     QCOMPARE(listed, loanList);
-    QVERIFY(form.Text3->text().isEmpty());
+    QVERIFY(form.lendingPage().Text3->text().isEmpty());
 }
 
 QTEST_MAIN(TestScanBurst)

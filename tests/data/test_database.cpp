@@ -2,8 +2,7 @@
 #include "data/database.h"
 #include "data/schema.h"
 #include "data/settings.h"
-#include "fixture.h"
-#include "ui/startup.h"
+#include "library_fixture.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -73,7 +72,7 @@ private slots:
 void TestDatabase::firstStartCreatesTablesAndSettings()
 {
     DataFolder folder;
-    auto library = startup::openLibrary(folder.path(), testing::configDir());
+    auto library = data::openLibrary(folder.path(), testing::configDir());
     QVERIFY(QFile::exists(folder.file(u"青禾文库.db"_s)));
     QVERIFY(QFile::exists(folder.file(u"青禾文库.ini"_s)));
     QCOMPARE(QFile::permissions(folder.file(u"青禾文库.ini"_s)) & 0x0077, QFileDevice::Permissions());
@@ -108,10 +107,10 @@ void TestDatabase::reopensWithThePassword()
 {
     DataFolder folder;
     {
-        auto library = startup::openLibrary(folder.path(), testing::configDir());
+        auto library = data::openLibrary(folder.path(), testing::configDir());
         testing::Seeder(*library.db).book(1, u"9787111"_s, u"《书》"_s);
     }
-    auto again = startup::openLibrary(folder.path(), testing::configDir());
+    auto again = data::openLibrary(folder.path(), testing::configDir());
     QCOMPARE(testing::Seeder(*again.db).count(u"图书目录"_s), 1);
 }
 
@@ -137,7 +136,7 @@ void TestDatabase::refusesAndKeepsFile()
     DataFolder folder;
     const QString db = folder.file(u"青禾文库.db"_s);
     if (content.isEmpty()) {
-        auto library = startup::openLibrary(folder.path(), testing::configDir());
+        auto library = data::openLibrary(folder.path(), testing::configDir());
         testing::Seeder(*library.db).reader(1, u"A0001"_s, u"张三"_s);
     } else {
         QFile file(db);
@@ -152,7 +151,7 @@ void TestDatabase::refusesAndKeepsFile()
     const QByteArray before = fileHash(db);
 
     try {
-        startup::openLibrary(folder.path(), testing::configDir());
+        data::openLibrary(folder.path(), testing::configDir());
         QFAIL("the file opened");
     } catch (const data::DbError& error) {
         QVERIFY2(error.message().contains(db), qPrintable(error.message()));
@@ -167,12 +166,12 @@ void TestDatabase::upgradesOlderVersion()
 {
     DataFolder folder;
     {
-        auto library = startup::openLibrary(folder.path(), testing::configDir());
+        auto library = data::openLibrary(folder.path(), testing::configDir());
         data::Connection& db = *library.db;
         makeVersionOne(db);
         testing::Seeder(db).reader(1, u"A0001"_s, u"张三"_s);
     }
-    auto library = startup::openLibrary(folder.path(), testing::configDir());
+    auto library = data::openLibrary(folder.path(), testing::configDir());
     QCOMPARE(library.db->scalar(u"PRAGMA user_version"_s).toInt(), data::kSchemaVersion);
     QCOMPARE(
         library.db->scalar(u"SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%'"_s)
@@ -185,7 +184,7 @@ void TestDatabase::failedUpgradeLeavesFileAsItWas()
 {
     DataFolder folder;
     {
-        auto library = startup::openLibrary(folder.path(), testing::configDir());
+        auto library = data::openLibrary(folder.path(), testing::configDir());
         data::Connection& db = *library.db;
         makeVersionOne(db);
         // Two readers share a card: the unique index of version 2 cannot be made.
@@ -193,7 +192,7 @@ void TestDatabase::failedUpgradeLeavesFileAsItWas()
         testing::Seeder(db).reader(2, u"A0001"_s, u"李四"_s);
     }
     const QByteArray before = fileHash(folder.file(u"青禾文库.db"_s));
-    QVERIFY_THROWS_EXCEPTION(data::DbError, startup::openLibrary(folder.path(), testing::configDir()));
+    QVERIFY_THROWS_EXCEPTION(data::DbError, data::openLibrary(folder.path(), testing::configDir()));
     QCOMPARE(fileHash(folder.file(u"青禾文库.db"_s)), before);
 }
 
@@ -201,11 +200,11 @@ void TestDatabase::refusesNewerVersion()
 {
     DataFolder folder;
     {
-        auto library = startup::openLibrary(folder.path(), testing::configDir());
+        auto library = data::openLibrary(folder.path(), testing::configDir());
         library.db->exec(u"PRAGMA user_version = 99"_s);
     }
     try {
-        startup::openLibrary(folder.path(), testing::configDir());
+        data::openLibrary(folder.path(), testing::configDir());
         QFAIL("a file of a newer build opened");
     } catch (const data::DbError& error) {
         QVERIFY(error.message().contains(u"更新版本"_s));
@@ -215,7 +214,7 @@ void TestDatabase::refusesNewerVersion()
 void TestDatabase::cardsAreUniqueInTheFile()
 {
     DataFolder folder;
-    auto library = startup::openLibrary(folder.path(), testing::configDir());
+    auto library = data::openLibrary(folder.path(), testing::configDir());
     testing::Seeder seed(*library.db);
     seed.reader(1, u"A0001"_s);
     QVERIFY_THROWS_EXCEPTION(data::DbError, seed.reader(2, u"A0001"_s));
@@ -227,7 +226,7 @@ void TestDatabase::cardsAreUniqueInTheFile()
 void TestDatabase::bindsTextAsData()
 {
     DataFolder folder;
-    auto library = startup::openLibrary(folder.path(), testing::configDir());
+    auto library = data::openLibrary(folder.path(), testing::configDir());
     testing::Seeder seed(*library.db);
     const QString tricky = u"a'b\"c%d_e\\f'); DROP TABLE 图书目录; --"_s;
     seed.book(1, tricky, u"《"_s + tricky + u"》"_s);
@@ -238,7 +237,7 @@ void TestDatabase::bindsTextAsData()
 void TestDatabase::transactionRollsBackOnFailure()
 {
     DataFolder folder;
-    auto library = startup::openLibrary(folder.path(), testing::configDir());
+    auto library = data::openLibrary(folder.path(), testing::configDir());
     data::Connection& db = *library.db;
     testing::Seeder seed(db);
     seed.reader(1, u"A0001"_s);

@@ -1,7 +1,7 @@
 // The data control and the grid over it: what every list of the window
 // relies on.
 #include "data/datacontrol.h"
-#include "fixture.h"
+#include "library_fixture.h"
 #include "ui/grid.h"
 
 #include <QTest>
@@ -23,18 +23,16 @@ private slots:
     void failingQueryIsReported();
 
 private:
-    std::unique_ptr<testing::DataFolder> folder_;
-    startup::Library library_;
+    std::unique_ptr<testing::LibraryFixture> fixture_;
     std::unique_ptr<data::DataControl> control_;
     std::unique_ptr<Grid> grid_;
 };
 
 void TestDataControl::init()
 {
-    folder_ = std::make_unique<testing::DataFolder>();
-    library_ = startup::openLibrary(folder_->path(), testing::configDir());
+    fixture_ = std::make_unique<testing::LibraryFixture>();
     control_ = std::make_unique<data::DataControl>();
-    control_->setConnection(library_.db.get());
+    control_->setConnection(&fixture_->db());
     grid_ = std::make_unique<Grid>();
     grid_->setDataControl(control_.get());
     grid_->resize(600, 300);
@@ -45,13 +43,12 @@ void TestDataControl::cleanup()
 {
     grid_.reset();
     control_.reset();
-    library_ = {};
-    folder_.reset();
+    fixture_.reset();
 }
 
 void TestDataControl::showsDatesAndNulls()
 {
-    testing::Seeder seed(*library_.db);
+    testing::Seeder seed(fixture_->db());
     // A barcode that looks like a date stays as typed: only the declared
     // type makes a date column.
     seed.book(1, u"2015-06-14"_s, u"《书》"_s, {}, u"图书室"_s, QDate(2015, 6, 14), QDate(2016, 12, 1), {});
@@ -67,23 +64,23 @@ void TestDataControl::showsDatesAndNulls()
 
 void TestDataControl::bindsValuesAndRefreshesWithThem()
 {
-    testing::Seeder seed(*library_.db);
+    testing::Seeder seed(fixture_->db());
     seed.reader(1, u"A0001"_s, u"张三"_s);
     seed.reader(2, u"O'Neil"_s.left(5), u"李四"_s);
     control_->setRecordSource(u"SELECT 姓名 FROM 用户数据 WHERE 阅览证 = ?"_s, {u"O'Nei"_s});
     grid_->refresh();
     QCOMPARE(grid_->Rows(), 2);
     QCOMPARE(grid_->TextMatrix(1, 0), u"李四"_s);
-    library_.db->exec(u"UPDATE 用户数据 SET 姓名 = '王五' WHERE 序号 = 2"_s);
+    fixture_->db().exec(u"UPDATE 用户数据 SET 姓名 = '王五' WHERE 序号 = 2"_s);
     grid_->refresh();
     QCOMPARE(grid_->TextMatrix(1, 0), u"王五"_s);
 }
 
 void TestDataControl::readsRowsAsNeeded()
 {
-    library_.db->transaction([&] {
+    fixture_->db().transaction([&] {
         for (int i = 1; i <= 5000; ++i) {
-            testing::Seeder(*library_.db).book(i, u"B%1"_s.arg(i), u"《书》"_s);
+            testing::Seeder(fixture_->db()).book(i, u"B%1"_s.arg(i), u"《书》"_s);
         }
     });
     control_->setRecordSource(u"SELECT 序号 FROM 图书目录 ORDER BY 序号 DESC"_s);
@@ -114,8 +111,8 @@ void TestDataControl::refreshDropsHighlightKeepsRow()
     QFETCH(int, rowsAfter);
     QFETCH(int, expected);
 
-    testing::Seeder seed(*library_.db);
-    library_.db->transaction([&] {
+    testing::Seeder seed(fixture_->db());
+    fixture_->db().transaction([&] {
         for (int i = 1; i <= rowsBefore; ++i) {
             seed.book(i, u"B%1"_s.arg(i), u"《书》"_s);
         }
@@ -127,7 +124,7 @@ void TestDataControl::refreshDropsHighlightKeepsRow()
     grid_->setCellBackColor(Qt::red);
     QCOMPARE(grid_->cellBackColor(current, 1), QColor(Qt::red));
 
-    library_.db->exec(u"DELETE FROM 图书目录 WHERE 序号 > ?"_s, {rowsAfter});
+    fixture_->db().exec(u"DELETE FROM 图书目录 WHERE 序号 > ?"_s, {rowsAfter});
     grid_->refresh();
     QCOMPARE(grid_->Row(), expected);
     QVERIFY(!grid_->cellBackColor(current, 1).isValid());
@@ -135,7 +132,7 @@ void TestDataControl::refreshDropsHighlightKeepsRow()
 
 void TestDataControl::gridAddressing()
 {
-    testing::Seeder seed(*library_.db);
+    testing::Seeder seed(fixture_->db());
     for (int i = 1; i <= 100; ++i) {
         seed.book(i, u"B%1"_s.arg(i), u"《书》"_s);
     }

@@ -1,12 +1,5 @@
 #include "page_support.h"
 
-#include "ui/grid.h"
-
-#include <QCalendarWidget>
-#include <QCoreApplication>
-#include <QInputMethodEvent>
-#include <QTableView>
-#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -64,63 +57,13 @@ void seedCatalogue(testing::WindowFixture& f)
     f.db().transaction([&] { seedRows(f); });
 }
 
-QStringList gridRows(Grid* grid, const QList<int>& columns)
-{
-    QStringList rows;
-    const int count = grid->Rows();
-    for (int r = 1; r < count; ++r) {
-        QStringList cells;
-        for (int c : columns) {
-            cells << grid->TextMatrix(r, c);
-        }
-        rows << cells.join(u'|');
-    }
-    return rows;
-}
-
-QStringList gridHeader(Grid* grid)
-{
-    QStringList names;
-    for (int c = 0; c < grid->Cols(); ++c) {
-        names << grid->TextMatrix(0, c);
-    }
-    return names;
-}
-
-QList<int> gridWidths(Grid* grid)
-{
-    QList<int> widths;
-    for (int c = 0; c < 6; ++c) {
-        widths << grid->colWidth(c);
-    }
-    return widths;
-}
-
-void commit(QWidget* box, const QString& text)
-{
-    QInputMethodEvent event;
-    event.setCommitString(text);
-    QCoreApplication::sendEvent(box, &event);
-}
-
 void fill(QWidget* box, const QString& typed, const QString& committed)
 {
     box->setFocus();
-    testing::WindowFixture::type(box, typed);
+    testing::type(box, typed);
     if (!committed.isEmpty()) {
-        commit(box, committed);
+        testing::commit(box, committed);
     }
-}
-
-void clickDay(QCalendarWidget* calendar, const QDate& day)
-{
-    // Show the day's month; the day's cell is then the view's current cell.
-    calendar->setSelectedDate(day);
-    auto* view = calendar->findChild<QTableView*>();
-    QVERIFY(view);
-    const QRect cell = view->visualRect(view->currentIndex());
-    QVERIFY(cell.isValid());
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
 }  // namespace querytest

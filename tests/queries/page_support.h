@@ -3,17 +3,22 @@
 // drive the page as a user does.
 #pragma once
 
-#include "fixture.h"
+#include "grids.h"
+#include "window_fixture.h"
 
 #include <QDate>
 #include <QList>
 #include <QStringList>
 
-class Grid;
-class QCalendarWidget;
 class QWidget;
 
 namespace querytest {
+
+using testing::clickDay;
+using testing::commit;
+using testing::gridHeader;
+using testing::gridRows;
+using testing::gridWidths;
 
 // Readers (card, name, phone):
 //   00001 张三 13800000001     00002 李四 13800000002     00003 张小明 13800000003
@@ -49,20 +54,9 @@ inline constexpr int kCopies = 10;
 inline constexpr int kLoans = 13;
 inline constexpr int kOpenLoans = 3;
 
-// The grid's data rows, each as the given columns joined with "|".
-QStringList gridRows(Grid* grid, const QList<int>& columns);
-QStringList gridHeader(Grid* grid);
-// Twips widths of the grid's six columns.
-QList<int> gridWidths(Grid* grid);
-
-// Text committed into a box by an input method, as a Chinese input method
-// delivers it.
-void commit(QWidget* box, const QString& text);
 // What a search test fills a box with: the box takes the focus, `typed` is
 // typed key by key, then `committed` (when not empty) arrives from an input
 // method.
 void fill(QWidget* box, const QString& typed, const QString& committed);
-// A click with the mouse on a day of a month calendar.
-void clickDay(QCalendarWidget* calendar, const QDate& day);
 
 }  // namespace querytest

@@ -65,17 +65,17 @@ void TestBookQueries::expectBookList(const QString& mode)
 {
     Form1& form = f_->form();
     QCOMPARE(form.查询方式, mode);
-    QCOMPARE(querytest::gridHeader(form.MSHFlexGrid4), kHeader);
-    QCOMPARE(querytest::gridWidths(form.MSHFlexGrid4), kWidths);
+    QCOMPARE(querytest::gridHeader(form.queryPage().MSHFlexGrid4), kHeader);
+    QCOMPARE(querytest::gridWidths(form.queryPage().MSHFlexGrid4), kWidths);
 }
 
 void TestBookQueries::everyCopyInStockFirst()
 {
     Form1& form = f_->form();
-    f_->click(form.Command11);
+    testing::click(form.queryPage().Command11);
     expectBookList(u"所有书籍查询"_s);
 
-    const QStringList rows = gridRows(form.MSHFlexGrid4, kAll);
+    const QStringList rows = gridRows(form.queryPage().MSHFlexGrid4, kAll);
     QCOMPARE(rows.size(), querytest::kCopies);
     // Copies in stock first, each once, with empty reader columns, whether
     // the card is Null (never lent) or empty (returned).
@@ -102,9 +102,9 @@ void TestBookQueries::everyCopyInStockFirst()
 void TestBookQueries::copiesInStock()
 {
     Form1& form = f_->form();
-    f_->click(form.Command8);
+    testing::click(form.queryPage().Command8);
     expectBookList(u"未出借书籍"_s);
-    QStringList rows = gridRows(form.MSHFlexGrid4, {0, 2, 3, 4, 5});
+    QStringList rows = gridRows(form.queryPage().MSHFlexGrid4, {0, 2, 3, 4, 5});
     rows.sort();
     QCOMPARE(rows, (QStringList {u"978002||||"_s, u"978003||||"_s, u"978005||||"_s, u"978007||||"_s, u"978008||||"_s,
                                  u"978009||||"_s, u"978010||||"_s}));
@@ -113,9 +113,9 @@ void TestBookQueries::copiesInStock()
 void TestBookQueries::copiesOnLoan()
 {
     Form1& form = f_->form();
-    f_->click(form.Command9);
+    testing::click(form.queryPage().Command9);
     expectBookList(u"出借书籍"_s);
-    QStringList rows = gridRows(form.MSHFlexGrid4, kAll);
+    QStringList rows = gridRows(form.queryPage().MSHFlexGrid4, kAll);
     rows.sort();
     QCOMPARE(rows, (QStringList {
                        u"978001|《红楼梦》|张三|00001|13800000001|2015-6-10"_s,
@@ -152,27 +152,27 @@ void TestBookQueries::titleSearch()
     QFETCH(QString, committed);
     QFETCH(QStringList, barcodes);
     Form1& form = f_->form();
-    querytest::fill(form.Text9, typed, committed);
-    QCOMPARE(form.Text9->text(), typed + committed);
-    f_->pressEnter(form.Text9);
+    querytest::fill(form.queryPage().Text9, typed, committed);
+    QCOMPARE(form.queryPage().Text9->text(), typed + committed);
+    testing::pressEnter(form.queryPage().Text9);
 
     expectBookList(u"按书名模糊"_s);
-    QStringList rows = gridRows(form.MSHFlexGrid4, {0});
+    QStringList rows = gridRows(form.queryPage().MSHFlexGrid4, {0});
     rows.sort();
     QCOMPARE(rows, barcodes);
-    QCOMPARE(form.Text9->text(), typed + committed);  // Enter leaves the box as it was
+    QCOMPARE(form.queryPage().Text9->text(), typed + committed);  // Enter leaves the box as it was
     QVERIFY(f_->desktop().messages.isEmpty());
 }
 
 void TestBookQueries::typingWithoutEnterKeepsTheGrid()
 {
     Form1& form = f_->form();
-    f_->click(form.Command9);
-    const QStringList before = gridRows(form.MSHFlexGrid4, kAll);
-    f_->type(form.Text9, u"x"_s);
+    testing::click(form.queryPage().Command9);
+    const QStringList before = gridRows(form.queryPage().MSHFlexGrid4, kAll);
+    testing::type(form.queryPage().Text9, u"x"_s);
     QCOMPARE(form.查询方式, u"按书名模糊"_s);
-    QCOMPARE(gridRows(form.MSHFlexGrid4, kAll), before);
-    QCOMPARE(form.Text9->text(), u"x"_s);
+    QCOMPARE(gridRows(form.queryPage().MSHFlexGrid4, kAll), before);
+    QCOMPARE(form.queryPage().Text9->text(), u"x"_s);
 }
 
 void TestBookQueries::emptyCatalogue_data()
@@ -190,36 +190,36 @@ void TestBookQueries::emptyCatalogue()
     f_ = std::make_unique<testing::WindowFixture>();
     openPage();
     Form1& form = f_->form();
-    f_->click(form.findChild<QPushButton*>(button));
-    QCOMPARE(form.MSHFlexGrid4->Rows(), 1);  // the header row alone
-    QCOMPARE(querytest::gridHeader(form.MSHFlexGrid4), kHeader);
-    QCOMPARE(form.MSHFlexGrid4->Row(), 0);
+    testing::click(form.findChild<QPushButton*>(button));
+    QCOMPARE(form.queryPage().MSHFlexGrid4->Rows(), 1);  // the header row alone
+    QCOMPARE(querytest::gridHeader(form.queryPage().MSHFlexGrid4), kHeader);
+    QCOMPARE(form.queryPage().MSHFlexGrid4->Row(), 0);
     QVERIFY(f_->desktop().messages.isEmpty());
 }
 
 void TestBookQueries::newListStartsAtItsTop()
 {
     Form1& form = f_->form();
-    f_->click(form.Command11);
-    form.MSHFlexGrid4->setRow(9);
-    f_->click(form.Command9);
-    QCOMPARE(form.MSHFlexGrid4->Row(), 1);
-    QCOMPARE(form.MSHFlexGrid4->TopRow(), 1);
+    testing::click(form.queryPage().Command11);
+    form.queryPage().MSHFlexGrid4->setRow(9);
+    testing::click(form.queryPage().Command9);
+    QCOMPARE(form.queryPage().MSHFlexGrid4->Row(), 1);
+    QCOMPARE(form.queryPage().MSHFlexGrid4->TopRow(), 1);
 }
 
 void TestBookQueries::failingQueryIsReported()
 {
     Form1& form = f_->form();
-    f_->click(form.Command11);
+    testing::click(form.queryPage().Command11);
     f_->db().exec(u"ALTER TABLE 用户数据 RENAME TO 旧用户数据"_s);
-    f_->click(form.Command8);
+    testing::click(form.queryPage().Command8);
     QCOMPARE(f_->desktop().messages.size(), 1);
     QCOMPARE(form.查询方式, u"未出借书籍"_s);
     // The window stays usable: once the table is back the list comes.
     f_->db().exec(u"ALTER TABLE 旧用户数据 RENAME TO 用户数据"_s);
-    f_->click(form.Command8);
+    testing::click(form.queryPage().Command8);
     QCOMPARE(f_->desktop().messages.size(), 1);
-    QCOMPARE(form.MSHFlexGrid4->Rows(), 8);
+    QCOMPARE(form.queryPage().MSHFlexGrid4->Rows(), 8);
 }
 
 QTEST_MAIN(TestBookQueries)

@@ -58,7 +58,7 @@ void TestLoanQueries::cleanup()
 
 void TestLoanQueries::pick(QPushButton* button, QCalendarWidget* calendar, const QDate& day)
 {
-    f_->click(button);
+    testing::click(button);
     QVERIFY(calendar->isVisible());
     querytest::clickDay(calendar, day);
     QVERIFY(!calendar->isVisible());
@@ -98,26 +98,26 @@ void TestLoanQueries::readerSearch()
     QFETCH(QString, committed);
     QFETCH(QStringList, rows);
     Form1& form = f_->form();
-    querytest::fill(form.Text10, typed, committed);
-    QCOMPARE(form.Text10->text(), typed + committed);
-    f_->pressEnter(form.Text10);
+    querytest::fill(form.queryPage().Text10, typed, committed);
+    QCOMPARE(form.queryPage().Text10->text(), typed + committed);
+    testing::pressEnter(form.queryPage().Text10);
 
     QCOMPARE(form.查询方式, u"个人查询"_s);
-    QCOMPARE(querytest::gridHeader(form.MSHFlexGrid4), kHeader);
-    QCOMPARE(querytest::gridWidths(form.MSHFlexGrid4), kWidths);
-    QCOMPARE(gridRows(form.MSHFlexGrid4, {0, 1, 3, 4, 5}), rows);
+    QCOMPARE(querytest::gridHeader(form.queryPage().MSHFlexGrid4), kHeader);
+    QCOMPARE(querytest::gridWidths(form.queryPage().MSHFlexGrid4), kWidths);
+    QCOMPARE(gridRows(form.queryPage().MSHFlexGrid4, {0, 1, 3, 4, 5}), rows);
     QVERIFY(f_->desktop().messages.isEmpty());
 }
 
 void TestLoanQueries::enterInEmptyBoxDoesNothing()
 {
     Form1& form = f_->form();
-    f_->click(form.Command9);
-    const QStringList before = gridRows(form.MSHFlexGrid4, kAll);
-    f_->pressEnter(form.Text10);
+    testing::click(form.queryPage().Command9);
+    const QStringList before = gridRows(form.queryPage().MSHFlexGrid4, kAll);
+    testing::pressEnter(form.queryPage().Text10);
     QCOMPARE(form.查询方式, u"个人查询"_s);
-    QCOMPARE(gridRows(form.MSHFlexGrid4, kAll), before);
-    QCOMPARE(querytest::gridHeader(form.MSHFlexGrid4).value(0), u"条形码"_s);
+    QCOMPARE(gridRows(form.queryPage().MSHFlexGrid4, kAll), before);
+    QCOMPARE(querytest::gridHeader(form.queryPage().MSHFlexGrid4).value(0), u"条形码"_s);
     QVERIFY(f_->desktop().messages.isEmpty());
 }
 
@@ -125,36 +125,36 @@ void TestLoanQueries::pickersShowAndHide()
 {
     Form1& form = f_->form();
     // Over the page, at their places on the window.
-    QCOMPARE(form.Calendar1->parentWidget(), form.centralWidget());
-    QCOMPARE(form.Calendar1->pos(), QPoint(ui::px(1320), ui::px(2280)));
-    QCOMPARE(form.Calendar2->pos(), QPoint(ui::px(1320), ui::px(2640)));
-    QVERIFY(!form.Calendar1->isVisible());
-    QVERIFY(!form.Calendar2->isVisible());
+    QCOMPARE(form.queryPage().Calendar1->parentWidget(), form.centralWidget());
+    QCOMPARE(form.queryPage().Calendar1->pos(), QPoint(ui::px(1320), ui::px(2280)));
+    QCOMPARE(form.queryPage().Calendar2->pos(), QPoint(ui::px(1320), ui::px(2640)));
+    QVERIFY(!form.queryPage().Calendar1->isVisible());
+    QVERIFY(!form.queryPage().Calendar2->isVisible());
 
-    f_->click(form.Command15);
-    QVERIFY(form.Calendar1->isVisible());
-    QVERIFY(!form.Calendar2->isVisible());
-    QCOMPARE(form.Label36->text(), QString());
+    testing::click(form.queryPage().Command15);
+    QVERIFY(form.queryPage().Calendar1->isVisible());
+    QVERIFY(!form.queryPage().Calendar2->isVisible());
+    QCOMPARE(form.queryPage().Label36->text(), QString());
     QCOMPARE(form.查询方式, QString());  // opening a picker is no query
 
-    querytest::clickDay(form.Calendar1, QDate(2015, 6, 14));
-    QVERIFY(!form.Calendar1->isVisible());
-    QCOMPARE(form.Label36->text(), u"2015-6-14"_s);
+    querytest::clickDay(form.queryPage().Calendar1, QDate(2015, 6, 14));
+    QVERIFY(!form.queryPage().Calendar1->isVisible());
+    QCOMPARE(form.queryPage().Label36->text(), u"2015-6-14"_s);
     QCOMPARE(form.起始日期值, QDate(2015, 6, 14));
-    QCOMPARE(form.Label37->text(), QString());
+    QCOMPARE(form.queryPage().Label37->text(), QString());
     QVERIFY(!form.终止日期值.isValid());
 
-    f_->click(form.Command16);
-    QVERIFY(form.Calendar2->isVisible());
-    querytest::clickDay(form.Calendar2, QDate(2015, 12, 1));
-    QVERIFY(!form.Calendar2->isVisible());
-    QCOMPARE(form.Label37->text(), u"2015-12-1"_s);
+    testing::click(form.queryPage().Command16);
+    QVERIFY(form.queryPage().Calendar2->isVisible());
+    querytest::clickDay(form.queryPage().Calendar2, QDate(2015, 12, 1));
+    QVERIFY(!form.queryPage().Calendar2->isVisible());
+    QCOMPARE(form.queryPage().Label37->text(), u"2015-12-1"_s);
     QCOMPARE(form.终止日期值, QDate(2015, 12, 1));
-    QCOMPARE(form.Label36->text(), u"2015-6-14"_s);
+    QCOMPARE(form.queryPage().Label36->text(), u"2015-6-14"_s);
 
     // A new day replaces the old one.
-    pick(form.Command15, form.Calendar1, QDate(2016, 2, 29));
-    QCOMPARE(form.Label36->text(), u"2016-2-29"_s);
+    pick(form.queryPage().Command15, form.queryPage().Calendar1, QDate(2016, 2, 29));
+    QCOMPARE(form.queryPage().Label36->text(), u"2016-2-29"_s);
     QCOMPARE(form.起始日期值, QDate(2016, 2, 29));
     QVERIFY(f_->desktop().messages.isEmpty());
 }
@@ -162,14 +162,14 @@ void TestLoanQueries::pickersShowAndHide()
 void TestLoanQueries::pickerTakesEnter()
 {
     Form1& form = f_->form();
-    f_->click(form.Command16);
-    form.Calendar2->setSelectedDate(QDate(2015, 6, 3));
-    auto* view = form.Calendar2->findChild<QTableView*>();
+    testing::click(form.queryPage().Command16);
+    form.queryPage().Calendar2->setSelectedDate(QDate(2015, 6, 3));
+    auto* view = form.queryPage().Calendar2->findChild<QTableView*>();
     QVERIFY(view);
     QTest::keyClick(view, Qt::Key_Right);
     QTest::keyClick(view, Qt::Key_Return);
-    QVERIFY(!form.Calendar2->isVisible());
-    QCOMPARE(form.Label37->text(), u"2015-6-4"_s);
+    QVERIFY(!form.queryPage().Calendar2->isVisible());
+    QCOMPARE(form.queryPage().Label37->text(), u"2015-6-4"_s);
     QCOMPARE(form.终止日期值, QDate(2015, 6, 4));
 }
 
@@ -205,15 +205,15 @@ void TestLoanQueries::dateSearch()
     QFETCH(QDate, end);
     QFETCH(QStringList, rows);
     Form1& form = f_->form();
-    pick(form.Command15, form.Calendar1, start);
-    pick(form.Command16, form.Calendar2, end);
-    f_->click(form.Command17);
+    pick(form.queryPage().Command15, form.queryPage().Calendar1, start);
+    pick(form.queryPage().Command16, form.queryPage().Calendar2, end);
+    testing::click(form.queryPage().Command17);
 
     QCOMPARE(form.查询方式, u"按日期查询"_s);
     QVERIFY(f_->desktop().messages.isEmpty());
-    QCOMPARE(querytest::gridHeader(form.MSHFlexGrid4), kHeader);
-    QCOMPARE(querytest::gridWidths(form.MSHFlexGrid4), kWidths);
-    QCOMPARE(gridRows(form.MSHFlexGrid4, {0, 3, 4, 5}), rows);
+    QCOMPARE(querytest::gridHeader(form.queryPage().MSHFlexGrid4), kHeader);
+    QCOMPARE(querytest::gridWidths(form.queryPage().MSHFlexGrid4), kWidths);
+    QCOMPARE(gridRows(form.queryPage().MSHFlexGrid4, {0, 3, 4, 5}), rows);
 }
 
 void TestLoanQueries::dateSearchNeedsBothDates_data()
@@ -230,18 +230,18 @@ void TestLoanQueries::dateSearchNeedsBothDates()
     QFETCH(bool, pickStart);
     QFETCH(bool, pickEnd);
     Form1& form = f_->form();
-    f_->click(form.Command11);
-    const QStringList before = gridRows(form.MSHFlexGrid4, kAll);
+    testing::click(form.queryPage().Command11);
+    const QStringList before = gridRows(form.queryPage().MSHFlexGrid4, kAll);
     if (pickStart) {
-        pick(form.Command15, form.Calendar1, QDate(2015, 6, 1));
+        pick(form.queryPage().Command15, form.queryPage().Calendar1, QDate(2015, 6, 1));
     }
     if (pickEnd) {
-        pick(form.Command16, form.Calendar2, QDate(2015, 6, 30));
+        pick(form.queryPage().Command16, form.queryPage().Calendar2, QDate(2015, 6, 30));
     }
-    f_->click(form.Command17);
+    testing::click(form.queryPage().Command17);
     QCOMPARE(f_->desktop().messages, QStringList {u"起始日期和终止日期尚未完全选定！"_s});
     QCOMPARE(form.查询方式, u"按日期查询"_s);
-    QCOMPARE(gridRows(form.MSHFlexGrid4, kAll), before);
+    QCOMPARE(gridRows(form.queryPage().MSHFlexGrid4, kAll), before);
 }
 
 QTEST_MAIN(TestLoanQueries)

@@ -64,7 +64,7 @@ void TestPurge::beforeAnyQuery()
     const QStringList openIds = f_->seed().column(u"SELECT ID FROM 借阅记录 WHERE 入库时间 IS NULL ORDER BY ID"_s);
     const qint64 lastId = f_->db().scalar(u"SELECT max(ID) FROM 借阅记录"_s).toLongLong();
     f_->desktop().answers = {true};
-    f_->click(form.Command18);
+    testing::click(form.queryPage().Command18);
     QCOMPARE(f_->desktop().questions, QStringList {kQuestion});
     QCOMPARE(f_->desktop().messages, (QStringList {kQuestion, kDone}));
     QCOMPARE(f_->desktop().pauses.size(), 1);
@@ -80,17 +80,17 @@ void TestPurge::beforeAnyQuery()
     QCOMPARE(f_->seed().count(u"用户数据"_s), 8);
     // No query had run: the grid stays empty.
     QCOMPARE(form.查询方式, QString());
-    QCOMPARE(form.MSHFlexGrid4->Cols(), 0);
-    QCOMPARE(form.Adodc4->recordSource(), QString());
+    QCOMPARE(form.queryPage().MSHFlexGrid4->Cols(), 0);
+    QCOMPARE(form.queryPage().Adodc4->recordSource(), QString());
 }
 
 void TestPurge::answeredNo()
 {
     Form1& form = f_->form();
-    f_->click(form.Command9);
+    testing::click(form.queryPage().Command9);
     f_->desktop().clear();
     f_->desktop().answers = {false};
-    f_->click(form.Command18);
+    testing::click(form.queryPage().Command18);
     QCOMPARE(f_->desktop().messages, QStringList {kQuestion});
     QVERIFY(f_->desktop().pauses.isEmpty());
     QCOMPARE(f_->seed().count(u"借阅记录"_s), querytest::kLoans);
@@ -113,21 +113,21 @@ void TestPurge::afterLoanSearch()
     QFETCH(int, rowsBefore);
     QFETCH(QStringList, rowsAfter);
     Form1& form = f_->form();
-    f_->type(form.Text10, typed);
-    querytest::commit(form.Text10, committed);
-    f_->pressEnter(form.Text10);
-    QCOMPARE(form.MSHFlexGrid4->Rows() - 1, rowsBefore);
-    const int widthBefore = form.MSHFlexGrid4->colWidth(2);
+    testing::type(form.queryPage().Text10, typed);
+    querytest::commit(form.queryPage().Text10, committed);
+    testing::pressEnter(form.queryPage().Text10);
+    QCOMPARE(form.queryPage().MSHFlexGrid4->Rows() - 1, rowsBefore);
+    const int widthBefore = form.queryPage().MSHFlexGrid4->colWidth(2);
 
     f_->desktop().clear();
     f_->desktop().answers = {true};
-    f_->click(form.Command18);
+    testing::click(form.queryPage().Command18);
     QCOMPARE(f_->desktop().messages, (QStringList {kQuestion, kDone}));
     QCOMPARE(f_->desktop().pauses.size(), 1);
     // The grid ran its search again: only the open loans of it are left.
-    QCOMPARE(gridRows(form.MSHFlexGrid4, {3, 5}), rowsAfter);
-    QCOMPARE(form.MSHFlexGrid4->TextMatrix(0, 0), u"阅览证"_s);
-    QCOMPARE(form.MSHFlexGrid4->colWidth(2), widthBefore);
+    QCOMPARE(gridRows(form.queryPage().MSHFlexGrid4, {3, 5}), rowsAfter);
+    QCOMPARE(form.queryPage().MSHFlexGrid4->TextMatrix(0, 0), u"阅览证"_s);
+    QCOMPARE(form.queryPage().MSHFlexGrid4->colWidth(2), widthBefore);
     QCOMPARE(form.查询方式, u"个人查询"_s);
 }
 
@@ -136,12 +136,12 @@ void TestPurge::afterTypingOnly()
     // A key in the title box names a query that never ran: there is
     // nothing in the grid to run again.
     Form1& form = f_->form();
-    f_->type(form.Text9, u"x"_s);
+    testing::type(form.queryPage().Text9, u"x"_s);
     QCOMPARE(form.查询方式, u"按书名模糊"_s);
     f_->desktop().answers = {true};
-    f_->click(form.Command18);
+    testing::click(form.queryPage().Command18);
     QCOMPARE(f_->desktop().messages, (QStringList {kQuestion, kDone}));
-    QCOMPARE(form.MSHFlexGrid4->Cols(), 0);
+    QCOMPARE(form.queryPage().MSHFlexGrid4->Cols(), 0);
     QCOMPARE(f_->seed().count(u"借阅记录"_s), querytest::kOpenLoans);
 }
 
@@ -149,13 +149,13 @@ void TestPurge::emptyTable()
 {
     Form1& form = f_->form();
     f_->db().exec(u"DELETE FROM 借阅记录"_s);
-    f_->click(form.Command11);
-    const QStringList before = gridRows(form.MSHFlexGrid4, {0, 1, 2, 3, 4, 5});
+    testing::click(form.queryPage().Command11);
+    const QStringList before = gridRows(form.queryPage().MSHFlexGrid4, {0, 1, 2, 3, 4, 5});
     f_->desktop().answers = {true};
-    f_->click(form.Command18);
+    testing::click(form.queryPage().Command18);
     QCOMPARE(f_->desktop().messages, (QStringList {kQuestion, kDone}));
     QVERIFY(f_->desktop().pauses.isEmpty());  // nothing written, nothing to wait for
-    QCOMPARE(gridRows(form.MSHFlexGrid4, {0, 1, 2, 3, 4, 5}), before);
+    QCOMPARE(gridRows(form.queryPage().MSHFlexGrid4, {0, 1, 2, 3, 4, 5}), before);
 }
 
 void TestPurge::moreOpenThanReturned_data()
@@ -174,7 +174,7 @@ void TestPurge::moreOpenThanReturned()
                   {returned});
     QCOMPARE(f_->seed().count(u"借阅记录"_s), querytest::kOpenLoans + returned);
     f_->desktop().answers = {true};
-    f_->click(form.Command18);
+    testing::click(form.queryPage().Command18);
     // Nothing or little to delete is still a purge that reports and pauses.
     QCOMPARE(f_->desktop().messages, (QStringList {kQuestion, kDone}));
     QCOMPARE(f_->desktop().pauses.size(), 1);
@@ -188,10 +188,10 @@ void TestPurge::failedDeleteChangesNothing()
     // A loan the file refuses to delete halfway through the purge.
     f_->db().exec(u"CREATE TRIGGER 拒删 BEFORE DELETE ON 借阅记录 WHEN old.条形码 = '978009' "
                   u"BEGIN SELECT RAISE(ABORT, '拒绝删除'); END"_s);
-    f_->click(form.Command11);
+    testing::click(form.queryPage().Command11);
     f_->desktop().clear();
     f_->desktop().answers = {true};
-    f_->click(form.Command18);
+    testing::click(form.queryPage().Command18);
     QCOMPARE(f_->desktop().messages.size(), 2);
     QCOMPARE(f_->desktop().messages[0], kQuestion);
     QVERIFY(f_->desktop().messages[1] != kDone);
@@ -210,14 +210,14 @@ void TestPurge::whileLongListIsReading()
             f_->seed().loan(u"00001"_s, u"978002"_s, QDate(2014, 1, 1).addDays(i), QDate(2014, 1, 2).addDays(i), 2);
         }
     });
-    querytest::commit(form.Text10, u"张"_s);
-    f_->pressEnter(form.Text10);
-    QVERIFY(!form.Adodc4->allFetched());
+    querytest::commit(form.queryPage().Text10, u"张"_s);
+    testing::pressEnter(form.queryPage().Text10);
+    QVERIFY(!form.queryPage().Adodc4->allFetched());
     f_->desktop().answers = {true};
-    f_->click(form.Command18);
+    testing::click(form.queryPage().Command18);
     QCOMPARE(f_->desktop().messages, (QStringList {kQuestion, kDone}));
     QCOMPARE(f_->seed().count(u"借阅记录"_s), querytest::kOpenLoans);
-    QCOMPARE(gridRows(form.MSHFlexGrid4, {3, 5}), QStringList {u"978001|"_s});
+    QCOMPARE(gridRows(form.queryPage().MSHFlexGrid4, {3, 5}), QStringList {u"978001|"_s});
 }
 
 QTEST_MAIN(TestPurge)

@@ -57,11 +57,11 @@ void TestQueryMode::run(const QString& trigger)
     }
     QVERIFY2(target, qPrintable(trigger));
     if (what == u"click") {
-        f_->click(target);
+        testing::click(target);
     } else if (what == u"type") {
-        f_->type(target, words.value(2));
+        testing::type(target, words.value(2));
     } else if (what == u"enter") {
-        f_->pressEnter(target);
+        testing::pressEnter(target);
     } else if (what == u"ime") {
         querytest::commit(target, words.value(2));
     } else if (what == u"key") {
@@ -116,14 +116,14 @@ void TestQueryMode::modeFollowsLastTrigger()
     if (!before.isEmpty()) {
         run(before);
     }
-    const QStringList earlier = querytest::gridRows(form.MSHFlexGrid4, {0, 1, 2, 3, 4, 5});
+    const QStringList earlier = querytest::gridRows(form.queryPage().MSHFlexGrid4, {0, 1, 2, 3, 4, 5});
     f_->desktop().clear();
     run(trigger);
     QCOMPARE(form.查询方式, mode);
     if (gridKept) {
-        QCOMPARE(querytest::gridRows(form.MSHFlexGrid4, {0, 1, 2, 3, 4, 5}), earlier);
+        QCOMPARE(querytest::gridRows(form.queryPage().MSHFlexGrid4, {0, 1, 2, 3, 4, 5}), earlier);
     } else {
-        QVERIFY(querytest::gridRows(form.MSHFlexGrid4, {0, 1, 2, 3, 4, 5}) != earlier);
+        QVERIFY(querytest::gridRows(form.queryPage().MSHFlexGrid4, {0, 1, 2, 3, 4, 5}) != earlier);
     }
 }
 
@@ -213,7 +213,7 @@ void TestQueryMode::otherColumnsSameSelection()
     in.查询方式 = u"个人查询"_s;
     in.reader = u"00001"_s;
     const auto grid = queries::pageQuery(in);
-    const auto wider = queries::pageQuery(in, queries::bookSelect(),
+    const auto wider = queries::pageQuery(in, queries::sql::bookSelect,
                                           u"SELECT 借阅记录.ID, 用户数据.地址, 图书目录.金额 "_s);
     QVERIFY(grid && wider);
     QCOMPARE(wider->values, grid->values);

@@ -1,9 +1,8 @@
 // The register's database work without a window: the card check, add and
 // change with their outcomes, the unique index as second guard, clearing.
 #include "data/database.h"
-#include "fixture.h"
+#include "library_fixture.h"
 #include "readers/reader_register.h"
-#include "ui/startup.h"
 
 #include <QTest>
 
@@ -27,21 +26,19 @@ private slots:
     void clearTakesLoansAlong();
 
 private:
-    data::Connection& db() { return *library_.db; }
-    testing::Seeder seed() { return testing::Seeder(db()); }
+    data::Connection& db() { return fixture_->db(); }
+    testing::Seeder& seed() { return fixture_->seed(); }
     QStringList register_()
     {
         return seed().column(u"SELECT 序号 || '|' || 阅览证 || '|' || ifnull(姓名, '') FROM 用户数据 ORDER BY ID"_s);
     }
 
-    std::unique_ptr<testing::DataFolder> folder_;
-    startup::Library library_;
+    std::unique_ptr<testing::LibraryFixture> fixture_;
 };
 
 void TestReaderRegister::init()
 {
-    folder_ = std::make_unique<testing::DataFolder>();
-    library_ = startup::openLibrary(folder_->path(), testing::configDir());
+    fixture_ = std::make_unique<testing::LibraryFixture>();
     seed().reader(1, u"A0001"_s, u"张三"_s);
     seed().reader(2, u"A0002"_s, {});
     seed().reader(3, u"x'%_\\"_s, u"怪卡"_s);
@@ -49,8 +46,7 @@ void TestReaderRegister::init()
 
 void TestReaderRegister::cleanup()
 {
-    library_ = {};
-    folder_.reset();
+    fixture_.reset();
 }
 
 void TestReaderRegister::cardHolder_data()

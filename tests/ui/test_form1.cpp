@@ -1,6 +1,6 @@
 // The window: its controls, the start state, the four menu commands.
 #include "data/datacontrol.h"
-#include "fixture.h"
+#include "window_fixture.h"
 #include "ui/grid.h"
 
 #include <QAction>
@@ -53,8 +53,8 @@ void TestForm1::startState()
     QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
     QCOMPARE(w.centralWidget()->size(), QSize(784, 376));
     for (QWidget* hidden :
-         std::initializer_list<QWidget*> {w.Frame2, w.Frame4, w.Frame9, w.Frame11, w.Frame16, w.Frame18, w.Calendar1,
-                                          w.Calendar2, w.Label25, w.Label26}) {
+         std::initializer_list<QWidget*> {w.bookPage().Frame2, w.lendingPage().Frame4, w.readerPage().Frame9, w.queryPage().Frame11, w.Frame16, w.Frame18, w.queryPage().Calendar1,
+                                          w.queryPage().Calendar2, w.lendingPage().Label25, w.lendingPage().Label26}) {
         QVERIFY2(!hidden->isVisibleTo(&w), qPrintable(hidden->objectName()));
     }
     QVERIFY(w.Image1->isVisible());
@@ -64,26 +64,26 @@ void TestForm1::startState()
     for (QAction* menu : {w.jieyuerenyuanluru, w.tushuluru, w.jieyueqingkuang, w.tushuchujie}) {
         QVERIFY(menu->isEnabled());
     }
-    for (data::DataControl* control : {w.Adodc1, w.Adodc2, w.Adodc3, w.Adodc4}) {
+    for (data::DataControl* control : {w.bookPage().Adodc1, w.lendingPage().Adodc2, w.readerPage().Adodc3, w.queryPage().Adodc4}) {
         QCOMPARE(control->rowCount(), 0);
         QVERIFY(control->connection() == nullptr);
         QVERIFY(control->recordSource().isEmpty());
     }
-    QCOMPARE(w.Text1[3]->text(), u"图书室"_s);
+    QCOMPARE(w.bookPage().Text1[3]->text(), u"图书室"_s);
     QCOMPARE(w.Label35->text(), u"系统正为您导入数据库，请稍侯……"_s);
     // Stacking: the picture covers the title; every page covers the picture;
     // the panels and calendars cover the pages.
     const QObjectList order = w.centralWidget()->children();
     auto at = [&](QObject* o) { return order.indexOf(o); };
     QVERIFY(at(w.Label29) < at(w.Image1));
-    QVERIFY(at(w.Image1) < at(w.Frame2));
-    QVERIFY(at(w.Frame2) < at(w.Frame4));
-    QVERIFY(at(w.Frame4) < at(w.Frame9));
-    QVERIFY(at(w.Frame9) < at(w.Frame11));
-    QVERIFY(at(w.Frame11) < at(w.Frame16));
-    QVERIFY(at(w.Frame16) < at(w.Calendar1));
-    QVERIFY(at(w.Calendar1) < at(w.Calendar2));
-    QVERIFY(at(w.Calendar2) < at(w.Frame18));
+    QVERIFY(at(w.Image1) < at(w.bookPage().Frame2));
+    QVERIFY(at(w.bookPage().Frame2) < at(w.lendingPage().Frame4));
+    QVERIFY(at(w.lendingPage().Frame4) < at(w.readerPage().Frame9));
+    QVERIFY(at(w.readerPage().Frame9) < at(w.queryPage().Frame11));
+    QVERIFY(at(w.queryPage().Frame11) < at(w.Frame16));
+    QVERIFY(at(w.Frame16) < at(w.queryPage().Calendar1));
+    QVERIFY(at(w.queryPage().Calendar1) < at(w.queryPage().Calendar2));
+    QVERIFY(at(w.queryPage().Calendar2) < at(w.Frame18));
 }
 
 void TestForm1::controlsAndPlaces_data()
@@ -186,30 +186,30 @@ void TestForm1::accessibleNames()
     WindowFixture f;
     Form1& w = f.form();
     const std::pair<QWidget*, QString> names[] = {
-        {w.Text1[0], u"条形码"_s},
-        {w.Text1[1], u"书名"_s},
-        {w.Text1[2], u"金  额"_s},
-        {w.Text1[3], u"所有者"_s},
-        {w.Text5, u"姓  名"_s},
-        {w.Text4, u"阅览证"_s},
-        {w.Text6, u"性  别"_s},
-        {w.Text7, u"电  话"_s},
-        {w.Text8, u"住  址"_s},
-        {w.Text3, u"阅览证和书籍条  形码通用扫描框"_s},
-        {w.Text10, u"个人借阅模糊查找"_s},
-        {w.Text9, u"按书名模糊查找"_s},
-        {w.MSHFlexGrid1, u"图书目录"_s},
-        {w.MSHFlexGrid2, u"借阅列表"_s},
-        {w.MSHFlexGrid3, u"借阅人员"_s},
-        {w.MSHFlexGrid4, u"查询结果"_s},
-        {w.Calendar1, u"起始日期"_s},
-        {w.Calendar2, u"终止日期"_s},
+        {w.bookPage().Text1[0], u"条形码"_s},
+        {w.bookPage().Text1[1], u"书名"_s},
+        {w.bookPage().Text1[2], u"金  额"_s},
+        {w.bookPage().Text1[3], u"所有者"_s},
+        {w.readerPage().Text5, u"姓  名"_s},
+        {w.readerPage().Text4, u"阅览证"_s},
+        {w.readerPage().Text6, u"性  别"_s},
+        {w.readerPage().Text7, u"电  话"_s},
+        {w.readerPage().Text8, u"住  址"_s},
+        {w.lendingPage().Text3, u"阅览证和书籍条  形码通用扫描框"_s},
+        {w.queryPage().Text10, u"个人借阅模糊查找"_s},
+        {w.queryPage().Text9, u"按书名模糊查找"_s},
+        {w.bookPage().MSHFlexGrid1, u"图书目录"_s},
+        {w.lendingPage().MSHFlexGrid2, u"借阅列表"_s},
+        {w.readerPage().MSHFlexGrid3, u"借阅人员"_s},
+        {w.queryPage().MSHFlexGrid4, u"查询结果"_s},
+        {w.queryPage().Calendar1, u"起始日期"_s},
+        {w.queryPage().Calendar2, u"终止日期"_s},
     };
     for (const auto& [widget, name] : names) {
         QCOMPARE(widget->accessibleName(), name);
     }
     // The calendars speak Chinese whatever the machine's locale.
-    QCOMPARE(w.Calendar1->locale().language(), QLocale::Chinese);
+    QCOMPARE(w.queryPage().Calendar1->locale().language(), QLocale::Chinese);
 }
 
 void TestForm1::tabOrderOfTheBookPage()
@@ -217,9 +217,9 @@ void TestForm1::tabOrderOfTheBookPage()
     WindowFixture f;
     Form1& w = f.form();
     w.tushuluru_Click();
-    const QList<QWidget*> expected = {w.Text1[0], w.Text1[1], w.Text1[2], w.Text1[3],  w.Command1,
-                                      w.Command2, w.Command5, w.Command7, w.Command12, w.Command14};
-    QWidget* at = w.MSHFlexGrid1;
+    const QList<QWidget*> expected = {w.bookPage().Text1[0], w.bookPage().Text1[1], w.bookPage().Text1[2], w.bookPage().Text1[3],  w.bookPage().Command1,
+                                      w.bookPage().Command2, w.bookPage().Command5, w.bookPage().Command7, w.bookPage().Command12, w.bookPage().Command14};
+    QWidget* at = w.bookPage().MSHFlexGrid1;
     for (QWidget* next : expected) {
         at = at->nextInFocusChain();
         while (!(at->focusPolicy() & Qt::TabFocus)) {
@@ -259,7 +259,7 @@ void TestForm1::menuVisibility()
     for (const QString& name : menus) {
         w.findChild<QAction*>(name)->trigger();
     }
-    const QGroupBox* frames[] = {w.Frame2, w.Frame4, w.Frame9, w.Frame11};
+    const QGroupBox* frames[] = {w.bookPage().Frame2, w.lendingPage().Frame4, w.readerPage().Frame9, w.queryPage().Frame11};
     for (int i = 0; i < 4; ++i) {
         QVERIFY2(frames[i]->isVisibleTo(&w) == shown[i], qPrintable(frames[i]->objectName()));
     }
@@ -274,7 +274,7 @@ void TestForm1::bookGridOrderWidthsAndHighlight()
     }
     Form1& w = f.form();
     w.tushuluru_Click();
-    Grid* g = w.MSHFlexGrid1;
+    Grid* g = w.bookPage().MSHFlexGrid1;
     QCOMPARE(g->Rows(), 4);
     const QStringList header = {u"序号"_s, u"条形码"_s, u"书名"_s, u"金额"_s, u"所有者"_s, u"录入日期"_s};
     for (int c = 0; c < 6; ++c) {
@@ -301,8 +301,8 @@ void TestForm1::bookGridEmptyCatalogue()
 {
     WindowFixture f;
     f.form().tushuluru_Click();
-    QCOMPARE(f.form().MSHFlexGrid1->Rows(), 1);
-    QCOMPARE(f.form().MSHFlexGrid1->Row(), 0);
+    QCOMPARE(f.books().MSHFlexGrid1->Rows(), 1);
+    QCOMPARE(f.books().MSHFlexGrid1->Row(), 0);
     QVERIFY(f.desktop().messages.isEmpty());
 }
 
@@ -314,7 +314,7 @@ void TestForm1::returningToBookPageHighlightsRowOneAgain()
     }
     Form1& w = f.form();
     w.tushuluru_Click();
-    Grid* g = w.MSHFlexGrid1;
+    Grid* g = w.bookPage().MSHFlexGrid1;
     g->setRow(4);
     g->setCol(2);
     g->setCellBackColor(Qt::yellow);
@@ -332,7 +332,7 @@ void TestForm1::readerGridOrderAndWidths()
     f.seed().reader(2, u"A0002"_s, {}, {});  // Null name and sex show as empty text
     Form1& w = f.form();
     w.jieyuerenyuanluru_Click();
-    Grid* g = w.MSHFlexGrid3;
+    Grid* g = w.readerPage().MSHFlexGrid3;
     QCOMPARE(g->Rows(), 3);
     QCOMPARE(g->TextMatrix(1, 1), u"A0002"_s);
     QCOMPARE(g->TextMatrix(1, 2), QString());
@@ -342,7 +342,7 @@ void TestForm1::readerGridOrderAndWidths()
         QCOMPARE(g->colWidth(c), widths[c]);
         QVERIFY(!g->cellBackColor(1, c).isValid());
     }
-    QCOMPARE(QApplication::focusWidget(), w.Text5);
+    QCOMPARE(QApplication::focusWidget(), w.readerPage().Text5);
 }
 
 void TestForm1::lendingPageShowsInnerFramesAndFocusesScanBox()
@@ -350,11 +350,11 @@ void TestForm1::lendingPageShowsInnerFramesAndFocusesScanBox()
     WindowFixture f;
     Form1& w = f.form();
     w.tushuchujie_Click();
-    for (QGroupBox* inner : {w.Frame5, w.Frame6, w.Frame7, w.Frame8}) {
+    for (QGroupBox* inner : {w.lendingPage().Frame5, w.lendingPage().Frame6, w.lendingPage().Frame7, w.lendingPage().Frame8}) {
         QVERIFY(inner->isVisible());
     }
-    QCOMPARE(QApplication::focusWidget(), w.Text3);
-    QVERIFY(!w.Text3->testAttribute(Qt::WA_InputMethodEnabled));
+    QCOMPARE(QApplication::focusWidget(), w.lendingPage().Text3);
+    QVERIFY(!w.lendingPage().Text3->testAttribute(Qt::WA_InputMethodEnabled));
 }
 
 void TestForm1::failingStatementIsReportedWindowStaysUsable()
@@ -371,7 +371,7 @@ void TestForm1::failingStatementIsReportedWindowStaysUsable()
     QVERIFY(w.isVisible());
     f.db().exec(u"ALTER TABLE 旧目录 RENAME TO 图书目录"_s);
     w.tushuluru_Click();
-    QCOMPARE(w.MSHFlexGrid1->Rows(), 2);
+    QCOMPARE(w.bookPage().MSHFlexGrid1->Rows(), 2);
     QCOMPARE(f.desktop().messages.size(), 1);
 }
 

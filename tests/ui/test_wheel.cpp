@@ -1,6 +1,6 @@
 // The wheel pages the focused grid one page per single notch; nothing else
 // moves it.
-#include "fixture.h"
+#include "window_fixture.h"
 #include "ui/grid.h"
 
 #include <QLineEdit>
@@ -41,7 +41,7 @@ Grid* bookGridOf300(WindowFixture& f)
         }
     });
     f.form().tushuluru_Click();
-    return f.form().MSHFlexGrid1;
+    return f.books().MSHFlexGrid1;
 }
 
 }  // namespace
@@ -100,7 +100,7 @@ void TestWheel::wheel()
 
     placeAt(g, 100, 95);
     if (!focused) {
-        w.Text1[0]->setFocus();
+        w.bookPage().Text1[0]->setFocus();
         QVERIFY(!g->hasFocus());
     }
     const int topBefore = g->TopRow();

@@ -1,8 +1,11 @@
 // Draws the window on a small sample library, once per page, into PNG files
 // for the README. Runs on any platform plugin, offscreen included.
 #include "data/database.h"
+#include "data/library.h"
 #include "ui/desktop.h"
-#include "ui/form1.h"
+#include "circulation/lending_page.h"
+#include "form1.h"
+#include "queries/query_page.h"
 #include "ui/grid.h"
 #include "ui/startup.h"
 
@@ -56,9 +59,9 @@ void sample(data::Connection& db)
 
 void scan(Form1& form, const QString& text)
 {
-    form.Text3->setText(text);
+    form.lendingPage().Text3->setText(text);
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
-    QCoreApplication::sendEvent(form.Text3, &enter);
+    QCoreApplication::sendEvent(form.lendingPage().Text3, &enter);
 }
 
 void save(Form1& form, const QString& dir, const QString& name)
@@ -78,7 +81,7 @@ int main(int argc, char** argv)
     QDir().mkpath(out);
 
     QTemporaryDir folder;
-    startup::Library library = startup::openLibrary(folder.path(), QStringLiteral(QINGHE_CONFIG_DIR));
+    data::Library library = data::openLibrary(folder.path(), QStringLiteral(QINGHE_CONFIG_DIR));
     sample(*library.db);
     SilentDesktop desktop;
     Form1 form(*library.db, desktop, folder.path(), 0);
@@ -93,10 +96,10 @@ int main(int argc, char** argv)
     scan(form, u"10001"_s);
     save(form, out, u"lending.png"_s);
     form.jieyueqingkuang_Click();
-    form.Command11_Click();
+    form.queryPage().Command11_Click();
     save(form, out, u"queries.png"_s);
-    form.Calendar1->setSelectedDate(QDate(2015, 6, 14));
-    form.Calendar1->show();
+    form.queryPage().Calendar1->setSelectedDate(QDate(2015, 6, 14));
+    form.queryPage().Calendar1->show();
     save(form, out, u"calendar.png"_s);
     return 0;
 }

@@ -1,23 +1,22 @@
-// The fixture of the window tests: a fresh data folder with a new database,
-// and the real Form1 on it with a scripted desktop and no pause.
+// The fixture of every test that needs a library on disk: a fresh data
+// folder with a new database, and helpers that write rows straight into its
+// tables. Free of widgets, so that the tests of the plain functions run
+// without a window.
 #pragma once
 
 #include "data/database.h"
-#include "scripted_desktop.h"
-#include "ui/form1.h"
-#include "ui/startup.h"
+#include "data/library.h"
 
 #include <QDate>
+#include <QStringList>
 #include <QTemporaryDir>
-
-#include <memory>
 
 namespace testing {
 
 // The settings template of the source tree.
 QString configDir();
 
-// A data folder in a fresh temporary directory, with the settings copied in.
+// A data folder in a fresh temporary directory.
 class DataFolder {
 public:
     DataFolder();
@@ -31,7 +30,7 @@ private:
 // Rows written straight into the tables, for tests that need a given state.
 class Seeder {
 public:
-    explicit Seeder(data::Connection& db) : db_(db) { }
+    explicit Seeder(data::Connection& db) : db_(db) {}
     // Returns the new copy's ID. Null dates and cards stay Null.
     qint64 book(int 序号, const QString& 条形码, const QString& 书名, const data::Value& 金额 = QString(),
                 const data::Value& 所有者 = QStringLiteral("图书室"), const data::Value& 录入日期 = QDate(2015, 6, 14),
@@ -48,28 +47,20 @@ private:
     data::Connection& db_;
 };
 
-class WindowFixture {
+// A new library in a fresh data folder.
+class LibraryFixture {
 public:
-    WindowFixture();
-    ~WindowFixture();
+    LibraryFixture();
 
-    Form1& form() { return *form_; }
     data::Connection& db() { return *library_.db; }
-    ScriptedDesktop& desktop() { return desktop_; }
+    data::Library& library() { return library_; }
     Seeder& seed() { return seeder_; }
     QString dataDir() const { return folder_.path(); }
 
-    // Types text into a box (key by key, as a user or scanner does).
-    static void type(QWidget* box, const QString& text);
-    static void pressEnter(QWidget* box);
-    static void click(QWidget* button);
-
 private:
     DataFolder folder_;
-    startup::Library library_;
-    ScriptedDesktop desktop_;
+    data::Library library_;
     Seeder seeder_;
-    std::unique_ptr<Form1> form_;
 };
 
 }  // namespace testing

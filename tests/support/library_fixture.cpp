@@ -1,10 +1,4 @@
-#include "fixture.h"
-
-#include "data/settings.h"
-
-#include <QAbstractButton>
-#include <QFile>
-#include <QTest>
+#include "library_fixture.h"
 
 using namespace Qt::StringLiterals;
 
@@ -65,34 +59,9 @@ qint64 Seeder::count(const QString& table)
     return db_.scalar(u"SELECT count(*) FROM "_s + table).toLongLong();
 }
 
-WindowFixture::WindowFixture() : library_(startup::openLibrary(folder_.path(), configDir())), seeder_(*library_.db)
+LibraryFixture::LibraryFixture()
+    : library_(data::openLibrary(folder_.path(), configDir())), seeder_(*library_.db)
 {
-    form_ = std::make_unique<Form1>(*library_.db, desktop_, folder_.path(), 0);
-    form_->show();
-    form_->activateWindow();
-    if (!QTest::qWaitForWindowActive(form_.get())) {
-        qWarning("the window did not become active");
-    }
-}
-
-WindowFixture::~WindowFixture()
-{
-    form_.reset();
-}
-
-void WindowFixture::type(QWidget* box, const QString& text)
-{
-    QTest::keyClicks(box, text);
-}
-
-void WindowFixture::pressEnter(QWidget* box)
-{
-    QTest::keyClick(box, Qt::Key_Return);
-}
-
-void WindowFixture::click(QWidget* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 }  // namespace testing

@@ -1,0 +1,39 @@
+#include "ui/page_context.h"
+
+#include "ui/desktop.h"
+
+using namespace Qt::StringLiterals;
+
+namespace ui {
+
+PageContext::PageContext(data::Connection& db, Desktop& desktop, QString dataDir, int pauseMs)
+    : db_(db), desktop_(desktop), dataDir_(std::move(dataDir)), pauseMs_(pauseMs)
+{
+}
+
+void PageContext::message(const QString& text) const
+{
+    desktop_.message(window_, text);
+}
+
+bool PageContext::ask(const QString& text) const
+{
+    return desktop_.ask(window_, text);
+}
+
+void PageContext::停顿() const
+{
+    desktop_.pause(pauseMs_);
+}
+
+void PageContext::reportFailure(const std::exception& error) const
+{
+    message(u"操作没有完成，数据库中的数据保持原样。\n原因：%1"_s.arg(QString::fromUtf8(error.what())));
+}
+
+void PageContext::reportRefreshFailure(const QString& refreshFailed, const std::exception& error) const
+{
+    message(u"%1\n原因：%2"_s.arg(refreshFailed, QString::fromUtf8(error.what())));
+}
+
+}  // namespace ui
