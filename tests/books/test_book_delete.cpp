@@ -44,6 +44,7 @@ private slots:
 
 private:
     Form1& form() { return fx_->form(); }
+    books::BookPage& page() { return fx_->books(); }
     testing::ScriptedDesktop& desktop() { return fx_->desktop(); }
     testing::Seeder& seed() { return fx_->seed(); }
     void seedCopies(int count);
@@ -100,11 +101,11 @@ void TestBookDelete::deleteRenumbersLaterCopies()
     seed().loan(u"A0001"_s, deleted, QDate(2015, 7, 1), {},
                 seed().column(u"SELECT ID FROM 图书目录 WHERE 条形码 = ?"_s, {deleted})[0].toLongLong());
     form().tushuluru->trigger();
-    Grid* grid = form().bookPage().MSHFlexGrid1;
+    Grid* grid = page().MSHFlexGrid1;
     if (picked > 0) {
         clickRow(grid, picked);
     }
-    QTest::mouseClick(form().bookPage().Command5, Qt::LeftButton);
+    QTest::mouseClick(page().Command5, Qt::LeftButton);
 
     QCOMPARE(desktop().messages, QStringList());  // no question, no refusal
     QCOMPARE(desktop().pauses, QList<int> {0});
@@ -123,10 +124,10 @@ void TestBookDelete::deleteRenumbersLaterCopies()
     }
     // The boxes hold the selected copy, title without brackets.
     const int k = shown.mid(1).toInt();
-    QCOMPARE(form().bookPage().Text1[0]->text(), shown);
-    QCOMPARE(form().bookPage().Text1[1]->text(), u"书%1"_s.arg(k));
-    QCOMPARE(form().bookPage().Text1[2]->text(), QString::number(k));
-    QCOMPARE(form().bookPage().Text1[3]->text(), u"室%1"_s.arg(k));
+    QCOMPARE(page().Text1[0]->text(), shown);
+    QCOMPARE(page().Text1[1]->text(), u"书%1"_s.arg(k));
+    QCOMPARE(page().Text1[2]->text(), QString::number(k));
+    QCOMPARE(page().Text1[3]->text(), u"室%1"_s.arg(k));
     // The deleted copy's loans stay in the history.
     QCOMPARE(seed().count(u"借阅记录"_s), qint64(1));
 }
@@ -135,16 +136,16 @@ void TestBookDelete::deleteLastCopyLeavesEmptyGrid()
 {
     seedCopies(1);
     form().tushuluru->trigger();
-    form().bookPage().Text1[0]->setText(u"typed"_s);
-    QTest::mouseClick(form().bookPage().Command5, Qt::LeftButton);
+    page().Text1[0]->setText(u"typed"_s);
+    QTest::mouseClick(page().Command5, Qt::LeftButton);
     QCOMPARE(desktop().messages, QStringList());
     QCOMPARE(seed().count(u"图书目录"_s), qint64(0));
-    QCOMPARE(form().bookPage().MSHFlexGrid1->Rows(), 1);
-    QCOMPARE(form().bookPage().MSHFlexGrid1->Row(), 0);
-    QCOMPARE(form().bookPage().Text1[0]->text(), u"typed"_s);
+    QCOMPARE(page().MSHFlexGrid1->Rows(), 1);
+    QCOMPARE(page().MSHFlexGrid1->Row(), 0);
+    QCOMPARE(page().Text1[0]->text(), u"typed"_s);
 
     // A second click finds nothing to delete and says so.
-    QTest::mouseClick(form().bookPage().Command5, Qt::LeftButton);
+    QTest::mouseClick(page().Command5, Qt::LeftButton);
     QCOMPARE(desktop().messages, QStringList {u"图书目录中没有书籍，无法删除！"_s});
 }
 
@@ -152,7 +153,7 @@ void TestBookDelete::deleteOnEmptyCatalogueIsRefused()
 {
     seed().loan(u"A0001"_s, u"B1"_s, QDate(2015, 7, 1), {}, 1);
     form().tushuluru->trigger();
-    QTest::mouseClick(form().bookPage().Command5, Qt::LeftButton);
+    QTest::mouseClick(page().Command5, Qt::LeftButton);
     QCOMPARE(desktop().messages, QStringList {u"图书目录中没有书籍，无法删除！"_s});
     QCOMPARE(desktop().pauses, QList<int>());
     QCOMPARE(seed().count(u"借阅记录"_s), qint64(1));
@@ -165,19 +166,19 @@ void TestBookDelete::failedDeleteLeavesNumberingWhole()
     // The renumbering fails half-way through the later copies.
     fx_->db().exec(u"CREATE TEMP TRIGGER refuse_renumber BEFORE UPDATE OF 序号 ON 图书目录 WHEN OLD.序号 = 3 "
                    u"BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"_s);
-    clickRow(form().bookPage().MSHFlexGrid1, 5);  // the oldest copy
-    QTest::mouseClick(form().bookPage().Command5, Qt::LeftButton);
+    clickRow(page().MSHFlexGrid1, 5);  // the oldest copy
+    QTest::mouseClick(page().Command5, Qt::LeftButton);
 
     QCOMPARE(desktop().messages.size(), 1);
     QVERIFY(desktop().messages[0].startsWith(u"操作没有完成"_s));
     QCOMPARE(numbersByEntry(), sequence(1, 5));
     QCOMPARE(seed().column(u"SELECT 条形码 FROM 图书目录 WHERE 序号 = 1"_s), QStringList {u"B001"_s});
-    QCOMPARE(form().bookPage().MSHFlexGrid1->Rows(), 6);
+    QCOMPARE(page().MSHFlexGrid1->Rows(), 6);
 
     // Once the fault is gone the same click works.
     fx_->db().exec(u"DROP TRIGGER refuse_renumber"_s);
     desktop().clear();
-    QTest::mouseClick(form().bookPage().Command5, Qt::LeftButton);
+    QTest::mouseClick(page().Command5, Qt::LeftButton);
     QCOMPARE(desktop().messages, QStringList());
     QCOMPARE(numbersByEntry(), sequence(1, 4));
 }
@@ -204,9 +205,9 @@ void TestBookDelete::clear()
     seed().loan(u"A0001"_s, u"B001"_s, QDate(2015, 7, 1), QDate(2015, 7, 9), 1);
     seed().loan(u"A0001"_s, u"B002"_s, QDate(2015, 7, 2), {}, 2);
     form().tushuluru->trigger();
-    form().bookPage().Text1[0]->setText(u"typed"_s);
+    page().Text1[0]->setText(u"typed"_s);
     desktop().answers = {answer};
-    QTest::mouseClick(form().bookPage().Command7, Qt::LeftButton);
+    QTest::mouseClick(page().Command7, Qt::LeftButton);
 
     QCOMPARE(desktop().questions, QStringList {kClearQuestion});
     QCOMPARE(desktop().messages, QStringList {kClearQuestion});
@@ -214,8 +215,8 @@ void TestBookDelete::clear()
     QCOMPARE(seed().count(u"借阅记录"_s), qint64(cleared ? 0 : 2));
     QCOMPARE(seed().count(u"用户数据"_s), qint64(1));
     QCOMPARE(desktop().pauses, cleared ? QList<int> {0} : QList<int>());
-    QCOMPARE(form().bookPage().MSHFlexGrid1->Rows(), withCopies && !cleared ? 4 : 1);
-    QCOMPARE(form().bookPage().Text1[0]->text(), u"typed"_s);
+    QCOMPARE(page().MSHFlexGrid1->Rows(), withCopies && !cleared ? 4 : 1);
+    QCOMPARE(page().Text1[0]->text(), u"typed"_s);
 }
 
 void TestBookDelete::failedClearKeepsEverything()
@@ -226,12 +227,12 @@ void TestBookDelete::failedClearKeepsEverything()
     fx_->db().exec(u"CREATE TEMP TRIGGER refuse_clear BEFORE DELETE ON 借阅记录 "
                    u"BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"_s);
     desktop().answers = {true};
-    QTest::mouseClick(form().bookPage().Command7, Qt::LeftButton);
+    QTest::mouseClick(page().Command7, Qt::LeftButton);
     QCOMPARE(desktop().messages.size(), 2);
     QVERIFY(desktop().messages[1].startsWith(u"操作没有完成"_s));
     QCOMPARE(seed().count(u"图书目录"_s), qint64(3));
     QCOMPARE(seed().count(u"借阅记录"_s), qint64(1));
-    QCOMPARE(form().bookPage().MSHFlexGrid1->Rows(), 4);
+    QCOMPARE(page().MSHFlexGrid1->Rows(), 4);
 }
 
 QTEST_MAIN(TestBookDelete)

@@ -46,6 +46,7 @@ private slots:
 
 private:
     Form1& form() { return fixture_->form(); }
+    circulation::LendingPage& page() { return fixture_->desk(); }
     testing::ScriptedDesktop& desktop() { return fixture_->desktop(); }
     testing::Seeder& seed() { return fixture_->seed(); }
     void scan(const QString& text);
@@ -68,14 +69,14 @@ void TestDesk::cleanup()
 
 void TestDesk::scan(const QString& text)
 {
-    testing::type(form().lendingPage().Text3, text);
-    testing::pressEnter(form().lendingPage().Text3);
+    testing::type(page().Text3, text);
+    testing::pressEnter(page().Text3);
 }
 
 QStringList TestDesk::gridColumn(int column)
 {
     QStringList result;
-    Grid* grid = form().lendingPage().MSHFlexGrid2;
+    Grid* grid = page().MSHFlexGrid2;
     for (int r = 1; r < grid->Rows(); ++r) {
         result << grid->TextMatrix(r, column);
     }
@@ -84,8 +85,8 @@ QStringList TestDesk::gridColumn(int column)
 
 void TestDesk::verifyReadyForNextScan()
 {
-    QVERIFY(form().lendingPage().Text3->text().isEmpty());
-    QVERIFY(form().lendingPage().Text3->hasFocus());
+    QVERIFY(page().Text3->text().isEmpty());
+    QVERIFY(page().Text3->hasFocus());
 }
 
 void TestDesk::scanOutcomes_data()
@@ -182,7 +183,7 @@ void TestDesk::scanOutcomes()
         scan(before);
     }
     for (QLabel* label :
-         {form().lendingPage().Label18, form().lendingPage().Label11, form().lendingPage().Label9, form().lendingPage().Label13, form().lendingPage().Label15, form().lendingPage().Label17}) {
+         {page().Label18, page().Label11, page().Label9, page().Label13, page().Label15, page().Label17}) {
         label->setText(u"旧"_s);
     }
     desktop().clear();
@@ -191,9 +192,9 @@ void TestDesk::scanOutcomes()
 
     QCOMPARE(desktop().messages, message.isEmpty() ? QStringList() : QStringList {message});
     QCOMPARE(form().当前阅览证, current);
-    QCOMPARE(form().lendingPage().Label28->text(), current);
-    QCOMPARE(form().lendingPage().Label18->text(), word);
-    QCOMPARE(form().lendingPage().Label11->text(), barcode);
+    QCOMPARE(page().Label28->text(), current);
+    QCOMPARE(page().Label18->text(), word);
+    QCOMPARE(page().Label11->text(), barcode);
     const bool wrote = word == u"出借"_s || word == u"入库"_s;
     QCOMPARE(desktop().pauses, wrote ? QList<int> {0} : QList<int> {});
     QCOMPARE(seed().column(u"SELECT count(*) FROM 借阅记录 WHERE 入库时间 IS NULL"_s),
@@ -208,25 +209,25 @@ void TestDesk::cardScanShowsReaderAndKeepsBookPanel()
     seed().book(1, u"ISBN-1"_s, u"《一》"_s, u"10"_s);
 
     scan(u"A0001"_s);
-    QCOMPARE(form().lendingPage().Label5->text(), u"张三"_s);
-    QCOMPARE(form().lendingPage().Label7->text(), u"男"_s);
+    QCOMPARE(page().Label5->text(), u"张三"_s);
+    QCOMPARE(page().Label7->text(), u"男"_s);
     scan(u"ISBN-1"_s);
     QCOMPARE(gridColumn(0), QStringList {u"ISBN-1"_s});
 
-    form().lendingPage().Frame6->hide();
-    form().lendingPage().Frame8->hide();
+    page().Frame6->hide();
+    page().Frame8->hide();
     scan(u"B0002"_s);
     QVERIFY(desktop().messages.isEmpty());
-    QCOMPARE(form().lendingPage().Label28->text(), u"B0002"_s);
-    QCOMPARE(form().lendingPage().Label5->text(), QString());
-    QCOMPARE(form().lendingPage().Label7->text(), QString());
-    QVERIFY(!form().lendingPage().Frame6->isHidden());
-    QVERIFY(!form().lendingPage().Frame8->isHidden());
+    QCOMPARE(page().Label28->text(), u"B0002"_s);
+    QCOMPARE(page().Label5->text(), QString());
+    QCOMPARE(page().Label7->text(), QString());
+    QVERIFY(!page().Frame6->isHidden());
+    QVERIFY(!page().Frame8->isHidden());
     // The loan list is the new reader's; the last transaction stays on screen.
-    QCOMPARE(form().lendingPage().MSHFlexGrid2->Rows(), 1);
-    QCOMPARE(form().lendingPage().Label18->text(), u"出借"_s);
-    QCOMPARE(form().lendingPage().Label11->text(), u"ISBN-1"_s);
-    QCOMPARE(form().lendingPage().Label9->text(), u"《一》"_s);
+    QCOMPARE(page().MSHFlexGrid2->Rows(), 1);
+    QCOMPARE(page().Label18->text(), u"出借"_s);
+    QCOMPARE(page().Label11->text(), u"ISBN-1"_s);
+    QCOMPARE(page().Label9->text(), u"《一》"_s);
     verifyReadyForNextScan();
 }
 
@@ -241,7 +242,7 @@ void TestDesk::currentReaderOutlivesTheRegister()
     QCOMPARE(form().当前阅览证, u"A0001"_s);
     scan(u"ISBN-1"_s);
     QVERIFY(desktop().messages.isEmpty());
-    QCOMPARE(form().lendingPage().Label18->text(), u"出借"_s);
+    QCOMPARE(page().Label18->text(), u"出借"_s);
     QCOMPARE(seed().column(u"SELECT 阅览证 FROM 借阅记录"_s), QStringList {u"A0001"_s});
     QCOMPARE(gridColumn(0), QStringList {u"ISBN-1"_s});
 }
@@ -254,34 +255,34 @@ void TestDesk::lendShowsCopyAndNewLoan()
     seed().book(2, u"ISBN-1"_s, u"《一》"_s, u"12.5"_s);
     scan(u"A0001"_s);
     QCOMPARE(gridColumn(0), QStringList {u"OLD-1"_s});
-    form().lendingPage().Label17->setText(u"旧"_s);
+    page().Label17->setText(u"旧"_s);
 
     scan(u"ISBN-1"_s);
     const QString today = data::shownDate(QDate::currentDate());
     QVERIFY(desktop().messages.isEmpty());
-    QCOMPARE(form().lendingPage().Label18->text(), u"出借"_s);
-    QVERIFY(!form().lendingPage().Label25->isHidden());
-    QVERIFY(form().lendingPage().Label26->isHidden());
-    QCOMPARE(form().lendingPage().Label11->text(), u"ISBN-1"_s);
-    QCOMPARE(form().lendingPage().Label9->text(), u"《一》"_s);
-    QCOMPARE(form().lendingPage().Label13->text(), u"12.5"_s);
-    QCOMPARE(form().lendingPage().Label15->text(), today);
-    QCOMPARE(form().lendingPage().Label17->text(), QString());
+    QCOMPARE(page().Label18->text(), u"出借"_s);
+    QVERIFY(!page().Label25->isHidden());
+    QVERIFY(page().Label26->isHidden());
+    QCOMPARE(page().Label11->text(), u"ISBN-1"_s);
+    QCOMPARE(page().Label9->text(), u"《一》"_s);
+    QCOMPARE(page().Label13->text(), u"12.5"_s);
+    QCOMPARE(page().Label15->text(), today);
+    QCOMPARE(page().Label17->text(), QString());
     // The new loan heads the list, open.
     QCOMPARE(gridColumn(0), (QStringList {u"ISBN-1"_s, u"OLD-1"_s}));
-    QCOMPARE(form().lendingPage().MSHFlexGrid2->TextMatrix(1, 3), today);
-    QCOMPARE(form().lendingPage().MSHFlexGrid2->TextMatrix(1, 4), QString());
+    QCOMPARE(page().MSHFlexGrid2->TextMatrix(1, 3), today);
+    QCOMPARE(page().MSHFlexGrid2->TextMatrix(1, 4), QString());
     QCOMPARE(desktop().pauses, QList<int> {0});
     verifyReadyForNextScan();
 
     // Taken back the same day: both dates are today.
     scan(u"ISBN-1"_s);
-    QCOMPARE(form().lendingPage().Label18->text(), u"入库"_s);
-    QCOMPARE(form().lendingPage().Label15->text(), today);
-    QCOMPARE(form().lendingPage().Label17->text(), today);
+    QCOMPARE(page().Label18->text(), u"入库"_s);
+    QCOMPARE(page().Label15->text(), today);
+    QCOMPARE(page().Label17->text(), today);
     QCOMPARE(gridColumn(0), (QStringList {u"OLD-1"_s, u"ISBN-1"_s}));
-    QCOMPARE(form().lendingPage().MSHFlexGrid2->TextMatrix(2, 3), today);
-    QCOMPARE(form().lendingPage().MSHFlexGrid2->TextMatrix(2, 4), today);
+    QCOMPARE(page().MSHFlexGrid2->TextMatrix(2, 3), today);
+    QCOMPARE(page().MSHFlexGrid2->TextMatrix(2, 4), today);
 }
 
 void TestDesk::returnShowsBothDatesAndMovesLoanDown()
@@ -297,14 +298,14 @@ void TestDesk::returnShowsBothDatesAndMovesLoanDown()
     scan(u"ISBN-2"_s);
     const QString today = data::shownDate(QDate::currentDate());
     QVERIFY(desktop().messages.isEmpty());
-    QCOMPARE(form().lendingPage().Label18->text(), u"入库"_s);
-    QVERIFY(form().lendingPage().Label25->isHidden());
-    QVERIFY(!form().lendingPage().Label26->isHidden());
-    QCOMPARE(form().lendingPage().Label11->text(), u"ISBN-2"_s);
-    QCOMPARE(form().lendingPage().Label9->text(), u"《二》"_s);
-    QCOMPARE(form().lendingPage().Label13->text(), u"20"_s);
-    QCOMPARE(form().lendingPage().Label15->text(), u"2024-2-2"_s);
-    QCOMPARE(form().lendingPage().Label17->text(), today);
+    QCOMPARE(page().Label18->text(), u"入库"_s);
+    QVERIFY(page().Label25->isHidden());
+    QVERIFY(!page().Label26->isHidden());
+    QCOMPARE(page().Label11->text(), u"ISBN-2"_s);
+    QCOMPARE(page().Label9->text(), u"《二》"_s);
+    QCOMPARE(page().Label13->text(), u"20"_s);
+    QCOMPARE(page().Label15->text(), u"2024-2-2"_s);
+    QCOMPARE(page().Label17->text(), today);
     QCOMPARE(gridColumn(0), (QStringList {u"ISBN-1"_s, u"ISBN-2"_s}));
     QCOMPARE(gridColumn(4), (QStringList {QString(), today}));
     QCOMPARE(desktop().pauses, QList<int> {0});
@@ -312,7 +313,7 @@ void TestDesk::returnShowsBothDatesAndMovesLoanDown()
 
     // Back on the shelf: the next scan of it lends it again.
     scan(u"ISBN-2"_s);
-    QCOMPARE(form().lendingPage().Label18->text(), u"出借"_s);
+    QCOMPARE(page().Label18->text(), u"出借"_s);
     QCOMPARE(gridColumn(0), (QStringList {u"ISBN-2"_s, u"ISBN-1"_s, u"ISBN-2"_s}));
 }
 
@@ -324,10 +325,10 @@ void TestDesk::returnWithoutOpenLoanShelvesCopy()
     scan(u"A0001"_s);
     scan(u"ISBN-1"_s);
     QVERIFY(desktop().messages.isEmpty());
-    QCOMPARE(form().lendingPage().Label18->text(), u"入库"_s);
-    QCOMPARE(form().lendingPage().Label15->text(), u"2024-2-1"_s);
-    QCOMPARE(form().lendingPage().Label17->text(), data::shownDate(QDate::currentDate()));
-    QCOMPARE(form().lendingPage().MSHFlexGrid2->Rows(), 1);
+    QCOMPARE(page().Label18->text(), u"入库"_s);
+    QCOMPARE(page().Label15->text(), u"2024-2-1"_s);
+    QCOMPARE(page().Label17->text(), data::shownDate(QDate::currentDate()));
+    QCOMPARE(page().MSHFlexGrid2->Rows(), 1);
     QCOMPARE(
         seed().column(u"SELECT coalesce(阅览证, '∅') || '/' || coalesce(出借时间, '∅') FROM 图书目录 WHERE ID = ?"_s,
                       {copy}),
@@ -344,19 +345,19 @@ void TestDesk::allOutRefusalNamesHolders()
     seed().book(1, u"ISBN-1"_s, u"《一》"_s, {}, {}, kEarlier, kEarlier, u"A0001"_s);
     seed().book(2, u"ISBN-1"_s, u"《一(二)》"_s, {}, {}, kEarlier, kEarlier, u"B0002"_s);
     scan(u"C0003"_s);
-    form().lendingPage().Label18->setText(u"入库"_s);
-    form().lendingPage().Label26->show();
-    form().lendingPage().Label11->setText(u"旧"_s);
+    page().Label18->setText(u"入库"_s);
+    page().Label26->show();
+    page().Label11->setText(u"旧"_s);
 
     scan(u"ISBN-1"_s);
     QCOMPARE(
         desktop().messages,
         QStringList {
             u"《一》 已被阅览证号为 B0002(李四) A0001(张三) 的读者借走，此次操作为误操作,或为非登记在数据库中的外来书籍！"_s});
-    QCOMPARE(form().lendingPage().Label18->text(), u"未识别"_s);
-    QVERIFY(form().lendingPage().Label25->isHidden());
-    QVERIFY(form().lendingPage().Label26->isHidden());
-    QCOMPARE(form().lendingPage().Label11->text(), QString());
+    QCOMPARE(page().Label18->text(), u"未识别"_s);
+    QVERIFY(page().Label25->isHidden());
+    QVERIFY(page().Label26->isHidden());
+    QCOMPARE(page().Label11->text(), QString());
     QCOMPARE(seed().count(u"借阅记录"_s), 0);
     QVERIFY(desktop().pauses.isEmpty());
     verifyReadyForNextScan();
@@ -392,7 +393,7 @@ void TestDesk::loanListOrder()
                                           u"2024-1-10"_s, u"2024-1-5"_s}));
     QCOMPARE(gridColumn(4), (QStringList {QString(), QString(), QString(), u"2024-1-18"_s, u"2024-1-20"_s,
                                           u"2024-1-20"_s, u"2024-1-20"_s}));
-    Grid* grid = form().lendingPage().MSHFlexGrid2;
+    Grid* grid = page().MSHFlexGrid2;
     const QStringList headers {u"条形码"_s, u"书名"_s, u"金额"_s, u"出借时间"_s, u"入库时间"_s};
     const int widths[] = {1800, 2300, 600, 1300, 1300};
     QCOMPARE(grid->Cols(), 5);
@@ -403,7 +404,7 @@ void TestDesk::loanListOrder()
     QCOMPARE(grid->TextMatrix(1, 1), u"《O-6》"_s);
     QCOMPARE(grid->TextMatrix(1, 2), u"1"_s);
     // The card is a bound value of the list's query.
-    QCOMPARE(form().lendingPage().Adodc2->boundValues(), data::Values {u"A0001"_s});
+    QCOMPARE(page().Adodc2->boundValues(), data::Values {u"A0001"_s});
 }
 
 void TestDesk::otherKeysAreTyped_data()
@@ -417,12 +418,12 @@ void TestDesk::otherKeysAreTyped()
 {
     QFETCH(Qt::Key, enter);
     seed().reader(1, u"A'0%1"_s, u"张三"_s);
-    testing::type(form().lendingPage().Text3, u"A'0%"_s);
-    QCOMPARE(form().lendingPage().Text3->text(), u"A'0%"_s);
-    QTest::keyClick(form().lendingPage().Text3, Qt::Key_Backspace);
-    QTest::keyClicks(form().lendingPage().Text3, u"%1"_s);
-    QCOMPARE(form().lendingPage().Text3->text(), u"A'0%1"_s);
-    QTest::keyClick(form().lendingPage().Text3, enter);
+    testing::type(page().Text3, u"A'0%"_s);
+    QCOMPARE(page().Text3->text(), u"A'0%"_s);
+    QTest::keyClick(page().Text3, Qt::Key_Backspace);
+    QTest::keyClicks(page().Text3, u"%1"_s);
+    QCOMPARE(page().Text3->text(), u"A'0%1"_s);
+    QTest::keyClick(page().Text3, enter);
     QVERIFY(desktop().messages.isEmpty());
     QCOMPARE(form().当前阅览证, u"A'0%1"_s);
     verifyReadyForNextScan();
@@ -434,22 +435,22 @@ void TestDesk::scanBoxIgnoresInputMethod()
     // whether it takes composed text; the scan box says no, so a scanner's
     // keys arrive as plain keys.
     seed().reader(1, u"A0001"_s, u"张三"_s);
-    QVERIFY(form().lendingPage().Text3->hasFocus());
+    QVERIFY(page().Text3->hasFocus());
     auto imEnabled = [&](QObject* focused) {
         QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImHints | Qt::ImCursorRectangle);
         QCoreApplication::sendEvent(focused, &query);
         return query.value(Qt::ImEnabled).toBool();
     };
-    QCOMPARE(QGuiApplication::focusObject(), form().lendingPage().Text3);
+    QCOMPARE(QGuiApplication::focusObject(), page().Text3);
     QVERIFY(!imEnabled(QGuiApplication::focusObject()));
     scan(u"A0001"_s);
-    QCOMPARE(QGuiApplication::focusObject(), form().lendingPage().Text3);
+    QCOMPARE(QGuiApplication::focusObject(), page().Text3);
     QVERIFY(!imEnabled(QGuiApplication::focusObject()));
     QCOMPARE(form().当前阅览证, u"A0001"_s);
     // The other questions get the line edit's own answers.
     QInputMethodQueryEvent hints(Qt::ImHints);
-    QCoreApplication::sendEvent(form().lendingPage().Text3, &hints);
-    QCOMPARE(hints.value(Qt::ImHints), form().lendingPage().Text3->inputMethodQuery(Qt::ImHints));
+    QCoreApplication::sendEvent(page().Text3, &hints);
+    QCOMPARE(hints.value(Qt::ImHints), page().Text3->inputMethodQuery(Qt::ImHints));
     // The query page's boxes keep their input method for Chinese titles.
     QVERIFY(imEnabled(form().queryPage().Text9));
 }
@@ -459,7 +460,7 @@ void TestDesk::failedLendLeavesNothingAndDeskStaysUsable()
     seed().reader(1, u"A0001"_s, u"张三"_s);
     seed().book(1, u"ISBN-1"_s, u"《一》"_s);
     scan(u"A0001"_s);
-    form().lendingPage().Label18->setText(u"旧"_s);
+    page().Label18->setText(u"旧"_s);
     fixture_->db().exec(
         u"CREATE TRIGGER refuse_loan BEFORE INSERT ON 借阅记录 BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
 
@@ -468,8 +469,8 @@ void TestDesk::failedLendLeavesNothingAndDeskStaysUsable()
     QVERIFY(desktop().messages[0].contains(u"disk full"_s));
     QCOMPARE(seed().column(u"SELECT coalesce(阅览证, '∅') FROM 图书目录"_s), QStringList {u"∅"_s});
     QCOMPARE(seed().count(u"借阅记录"_s), 0);
-    QCOMPARE(form().lendingPage().Label18->text(), u"旧"_s);
-    QCOMPARE(form().lendingPage().Label11->text(), QString());
+    QCOMPARE(page().Label18->text(), u"旧"_s);
+    QCOMPARE(page().Label11->text(), QString());
     QVERIFY(desktop().pauses.isEmpty());
     verifyReadyForNextScan();
 
@@ -477,7 +478,7 @@ void TestDesk::failedLendLeavesNothingAndDeskStaysUsable()
     desktop().clear();
     scan(u"ISBN-1"_s);
     QVERIFY(desktop().messages.isEmpty());
-    QCOMPARE(form().lendingPage().Label18->text(), u"出借"_s);
+    QCOMPARE(page().Label18->text(), u"出借"_s);
     QCOMPARE(gridColumn(0), QStringList {u"ISBN-1"_s});
 }
 
@@ -495,7 +496,7 @@ void TestDesk::listFailingAfterReturnSaysReturnWasWritten()
     QCOMPARE(desktop().messages.size(), 1);
     QVERIFY2(desktop().messages[0].startsWith(u"借还已经记入数据库，但借阅列表未能刷新。"_s),
              qPrintable(desktop().messages[0]));
-    QCOMPARE(form().lendingPage().Label18->text(), u"入库"_s);
+    QCOMPARE(page().Label18->text(), u"入库"_s);
     QCOMPARE(seed().column(u"SELECT count(*) FROM 借阅记录 WHERE 入库时间 IS NULL"_s), QStringList {u"0"_s});
     verifyReadyForNextScan();
 }

@@ -4,7 +4,10 @@
 #include "data/settings.h"
 #include "library_fixture.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QProcess>
+#include <QThread>
 #include <QFile>
 #include <QSettings>
 #include <QTest>
@@ -67,6 +70,11 @@ private slots:
     void cardsAreUniqueInTheFile();
     void bindsTextAsData();
     void transactionRollsBackOnFailure();
+    void secondProgramOnOneFolderIsRefused();
+    void lockOfKilledProgramDoesNotBlock();
+    void settingsAreOwnerOnlyFromTheFirstByte();
+    void engineFailuresSpeakChinese_data();
+    void engineFailuresSpeakChinese();
 };
 
 void TestDatabase::firstStartCreatesTablesAndSettings()
@@ -251,5 +259,108 @@ void TestDatabase::transactionRollsBackOnFailure()
     QCOMPARE(seed.count(u"用户数据"_s), 2);
 }
 
-QTEST_MAIN(TestDatabase)
+void TestDatabase::secondProgramOnOneFolderIsRefused()
+{
+    DataFolder folder;
+    {
+        auto first = data::openLibrary(folder.path(), testing::configDir());
+        testing::Seeder(*first.db).book(1, u"9787111"_s, u"《书》"_s);
+        const QByteArray before = fileHash(folder.file(u"青禾文库.db"_s));
+        try {
+            data::openLibrary(folder.path(), testing::configDir());
+            QFAIL("a second program opened the folder");
+        } catch (const data::DbError& error) {
+            QVERIFY2(error.message().contains(u"已经在运行"_s), qPrintable(error.message()));
+            QVERIFY(error.message().contains(folder.path()));
+        }
+        QCOMPARE(fileHash(folder.file(u"青禾文库.db"_s)), before);
+        QCOMPARE(testing::Seeder(*first.db).count(u"图书目录"_s), 1);  // the first goes on
+    }
+    // Once the first has ended, the folder opens again.
+    auto again = data::openLibrary(folder.path(), testing::configDir());
+    QCOMPARE(testing::Seeder(*again.db).count(u"图书目录"_s), 1);
+}
+
+// A program killed while it ran leaves its lock file behind; the next start
+// must not take it for a running program.
+void TestDatabase::lockOfKilledProgramDoesNotBlock()
+{
+    DataFolder folder;
+    QProcess holder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QINGHE_TEST_HOLD_LIBRARY"_s, folder.path());
+    holder.setProcessEnvironment(environment);
+    holder.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(holder.waitForReadyRead(20000));
+    QCOMPARE(holder.readAll().trimmed(), QByteArray("holding"));
+    QVERIFY_THROWS_EXCEPTION(data::DbError, data::openLibrary(folder.path(), testing::configDir()));
+    holder.kill();
+    QVERIFY(holder.waitForFinished(20000));
+    QVERIFY(QFile::exists(folder.file(u"青禾文库.lock"_s)));
+
+    auto library = data::openLibrary(folder.path(), testing::configDir());
+    QVERIFY(library.db);
+}
+
+void TestDatabase::settingsAreOwnerOnlyFromTheFirstByte()
+{
+    // The template in the source tree may well be readable by all; the copy
+    // holds the password and must never be, not even while it is written.
+    DataFolder templates;
+    QVERIFY(QFile::copy(testing::configDir() + u"/青禾文库.ini"_s, templates.file(u"青禾文库.ini"_s)));
+    QVERIFY(QFile::setPermissions(templates.file(u"青禾文库.ini"_s), QFileDevice::Permissions(0x6644)));
+    DataFolder folder;
+    auto library = data::openLibrary(folder.path(), templates.path());
+    QCOMPARE(QFile::permissions(folder.file(u"青禾文库.ini"_s)) & 0x0077, QFileDevice::Permissions());
+    QCOMPARE(library.settings.password, u"61847013368"_s);
+}
+
+void TestDatabase::engineFailuresSpeakChinese_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("sentence");   // what the librarian reads first
+    QTest::addColumn<QString>("details");    // the engine's own words, kept for whoever helps
+
+    QTest::newRow("read-only") << u"PRAGMA query_only = 1; INSERT INTO 用户数据 (序号, 阅览证) VALUES (1, 'A0001')"_s
+                               << u"数据库文件只能读取、不能写入"_s << u"readonly"_s;
+    QTest::newRow("plain error keeps the engine's words") << u"SELECT * FROM 没有的表"_s << u"准备语句失败"_s
+                                                           << u"no such table"_s;
+}
+
+void TestDatabase::engineFailuresSpeakChinese()
+{
+    QFETCH(QString, statement);
+    QFETCH(QString, sentence);
+    QFETCH(QString, details);
+    DataFolder folder;
+    auto library = data::openLibrary(folder.path(), testing::configDir());
+    try {
+        for (const QString& part : statement.split(u"; "_s)) {
+            library.db->exec(part);
+        }
+        QFAIL("the statement ran");
+    } catch (const data::DbError& error) {
+        QVERIFY2(error.message().startsWith(sentence), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(details), qPrintable(error.message()));
+    }
+}
+
+// Run with QINGHE_TEST_HOLD_LIBRARY set, the test program holds that folder's
+// library until it is killed: a program that dies while running.
+int main(int argc, char** argv)
+{
+    const QString hold = qEnvironmentVariable("QINGHE_TEST_HOLD_LIBRARY");
+    if (!hold.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        auto library = data::openLibrary(hold, testing::configDir());
+        printf("holding\n");
+        fflush(stdout);
+        QThread::sleep(600);
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    TestDatabase test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "test_database.moc"

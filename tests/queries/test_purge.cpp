@@ -27,6 +27,7 @@ private slots:
     void moreOpenThanReturned();
     void failedDeleteChangesNothing();
     void whileLongListIsReading();
+    void listFailingAfterPurgeSaysPurgeWasDone();
 
 private:
     QStringList openLoans();
@@ -218,6 +219,24 @@ void TestPurge::whileLongListIsReading()
     QCOMPARE(f_->desktop().messages, (QStringList {kQuestion, kDone}));
     QCOMPARE(f_->seed().count(u"借阅记录"_s), querytest::kOpenLoans);
     QCOMPARE(gridRows(form.queryPage().MSHFlexGrid4, {3, 5}), QStringList {u"978001|"_s});
+}
+
+// The purge commits; the list cannot be read afterwards. The user must learn
+// that the returned loans are gone, not that the data stayed as it was.
+void TestPurge::listFailingAfterPurgeSaysPurgeWasDone()
+{
+    Form1& form = f_->form();
+    testing::click(form.queryPage().Command11);
+    f_->desktop().clear();
+    f_->desktop().answers = {true};
+    f_->desktop().duringPause = [&] { f_->db().exec(u"ALTER TABLE 图书目录 RENAME TO 图书目录_别处"_s); };
+    testing::click(form.queryPage().Command18);
+
+    QCOMPARE(f_->desktop().messages.size(), 3);
+    QCOMPARE(f_->desktop().messages[1], kDone);
+    QVERIFY2(f_->desktop().messages[2].startsWith(u"已归还的借阅记录已经删除，但查询结果未能刷新。\n原因："_s),
+             qPrintable(f_->desktop().messages[2]));
+    QCOMPARE(f_->seed().count(u"借阅记录"_s), querytest::kOpenLoans);
 }
 
 QTEST_MAIN(TestPurge)

@@ -63,9 +63,12 @@ private slots:
     void typedTextIsData_data();
     void typedTextIsData();
     void failedChangeKeepsRegister();
+    void listFailingAfterWriteSaysWriteWasRecorded_data();
+    void listFailingAfterWriteSaysWriteWasRecorded();
 
 private:
     Form1& form() { return fx_->form(); }
+    readers::ReaderPage& page() { return fx_->readers(); }
     testing::ScriptedDesktop& desktop() { return fx_->desktop(); }
     testing::Seeder& seed() { return fx_->seed(); }
     // Readers numbered 1..count, cards R0001.., names 读者1..
@@ -104,12 +107,12 @@ void TestReaderPage::seedReaders(int count)
 void TestReaderPage::typeReader(const QString& name, const QString& card, const QString& sex, const QString& phone,
                                 const QString& address)
 {
-    fill(form().readerPage().Text5, name);
-    fill(form().readerPage().Text4, card);
-    fill(form().readerPage().Text6, sex);
-    fill(form().readerPage().Text7, phone);
-    form().readerPage().Text8->clear();
-    typeInto(form().readerPage().Text8, address);
+    fill(page().Text5, name);
+    fill(page().Text4, card);
+    fill(page().Text6, sex);
+    fill(page().Text7, phone);
+    page().Text8->clear();
+    typeInto(page().Text8, address);
 }
 
 void TestReaderPage::addPutsReaderOnTop()
@@ -117,19 +120,19 @@ void TestReaderPage::addPutsReaderOnTop()
     seedReaders(2);
     openPage();
     typeReader(u"张三"_s, u"A1B2C"_s, u"男"_s, u"13800001111"_s, u"东街\n3号"_s);
-    QTest::mouseClick(form().readerPage().Command3, Qt::LeftButton);
+    QTest::mouseClick(page().Command3, Qt::LeftButton);
 
     QCOMPARE(desktop().messages, QStringList());
     QCOMPARE(desktop().pauses, QList<int> {0});
-    Grid* grid = form().readerPage().MSHFlexGrid3;
+    Grid* grid = page().MSHFlexGrid3;
     QCOMPARE(grid->Rows(), 4);
     QCOMPARE(rowText(grid, 1), u"3|A1B2C|张三|男|13800001111|东街\n3号"_s);
     QCOMPARE(register_().last(), u"3|A1B2C|张三|男|13800001111|东街\n3号"_s);
-    for (QLineEdit* box : {form().readerPage().Text4, form().readerPage().Text5, form().readerPage().Text6, form().readerPage().Text7}) {
+    for (QLineEdit* box : {page().Text4, page().Text5, page().Text6, page().Text7}) {
         QCOMPARE(box->text(), QString());
     }
-    QCOMPARE(form().readerPage().Text8->toPlainText(), QString());
-    QCOMPARE(QApplication::focusWidget(), form().readerPage().Text5);
+    QCOMPARE(page().Text8->toPlainText(), QString());
+    QCOMPARE(QApplication::focusWidget(), page().Text5);
 }
 
 void TestReaderPage::cardLengthRule_data()
@@ -156,15 +159,15 @@ void TestReaderPage::cardLengthRule()
     openPage();
     const QStringList before = register_();
     typeReader(u"王五"_s, card);
-    QTest::mouseClick(change ? form().readerPage().Command4 : form().readerPage().Command3, Qt::LeftButton);
+    QTest::mouseClick(change ? page().Command4 : page().Command3, Qt::LeftButton);
     if (accepted) {
         QCOMPARE(desktop().messages, QStringList());
         QCOMPARE(register_().last(), u"%1|%2|王五|男|123|一楼"_s.arg(change ? 1 : 2).arg(card));
     } else {
         QCOMPARE(desktop().messages, QStringList {kCardLength});
         QCOMPARE(register_(), before);
-        QCOMPARE(form().readerPage().Text4->text(), card);
-        QCOMPARE(form().readerPage().Text5->text(), u"王五"_s);
+        QCOMPARE(page().Text4->text(), card);
+        QCOMPARE(page().Text5->text(), u"王五"_s);
         QCOMPARE(desktop().pauses, QList<int>());
     }
 }
@@ -190,22 +193,22 @@ void TestReaderPage::addRefusesDuplicate()
     openPage();
     const QStringList before = register_();
     typeReader(u"新人"_s, typed);
-    QTest::mouseClick(form().readerPage().Command3, Qt::LeftButton);
+    QTest::mouseClick(page().Command3, Qt::LeftButton);
     QCOMPARE(desktop().messages, QStringList {duplicate(shownName)});
     QCOMPARE(register_(), before);
-    QCOMPARE(form().readerPage().Text4->text(), typed);
-    QCOMPARE(form().readerPage().Text5->text(), u"新人"_s);
+    QCOMPARE(page().Text4->text(), typed);
+    QCOMPARE(page().Text5->text(), u"新人"_s);
 }
 
 void TestReaderPage::changeOverwritesPickedReader()
 {
     seedReaders(3);
     openPage();
-    Grid* grid = form().readerPage().MSHFlexGrid3;
+    Grid* grid = page().MSHFlexGrid3;
     clickRow(grid, 2);  // reader 2
-    QCOMPARE(form().readerPage().Text4->text(), u"R0002"_s);
+    QCOMPARE(page().Text4->text(), u"R0002"_s);
     typeReader(u"改名"_s, u"C0002"_s, u"男"_s, u"999"_s, u"西街"_s);
-    QTest::mouseClick(form().readerPage().Command4, Qt::LeftButton);
+    QTest::mouseClick(page().Command4, Qt::LeftButton);
 
     QCOMPARE(desktop().messages, QStringList());
     QCOMPARE(desktop().pauses, QList<int> {0});
@@ -214,25 +217,25 @@ void TestReaderPage::changeOverwritesPickedReader()
     QCOMPARE(rowText(grid, 2), u"2|C0002|改名|男|999|西街"_s);
     QCOMPARE(grid->Row(), 2);
     QCOMPARE(highlightedRows(grid), QList<int> {2});
-    QCOMPARE(form().readerPage().Text4->text(), u"C0002"_s);  // the boxes keep their text
-    QCOMPARE(form().readerPage().Text5->text(), u"改名"_s);
+    QCOMPARE(page().Text4->text(), u"C0002"_s);  // the boxes keep their text
+    QCOMPARE(page().Text5->text(), u"改名"_s);
 }
 
 void TestReaderPage::changeKeepingCardIsNoDuplicate()
 {
     seedReaders(2);
     openPage();
-    clickRow(form().readerPage().MSHFlexGrid3, 1);
-    fill(form().readerPage().Text5, u"只改姓名"_s);
-    QTest::mouseClick(form().readerPage().Command4, Qt::LeftButton);
+    clickRow(page().MSHFlexGrid3, 1);
+    fill(page().Text5, u"只改姓名"_s);
+    QTest::mouseClick(page().Command4, Qt::LeftButton);
     QCOMPARE(desktop().messages, QStringList());
     QCOMPARE(register_().last(), u"2|R0002|只改姓名|女|555-2|2号楼"_s);
     // A change of the letters' case only is the same card, not another's.
     seed().reader(3, u"ab123"_s, u"小写"_s);
     form().jieyuerenyuanluru->trigger();
-    clickRow(form().readerPage().MSHFlexGrid3, 1);
-    fill(form().readerPage().Text4, u"AB123"_s);
-    QTest::mouseClick(form().readerPage().Command4, Qt::LeftButton);
+    clickRow(page().MSHFlexGrid3, 1);
+    fill(page().Text4, u"AB123"_s);
+    QTest::mouseClick(page().Command4, Qt::LeftButton);
     QCOMPARE(desktop().messages, QStringList());
     QCOMPARE(register_().last(), u"3|AB123|小写|||"_s);
 }
@@ -241,14 +244,14 @@ void TestReaderPage::changeToAnotherReadersCardIsRefused()
 {
     seedReaders(3);
     openPage();
-    clickRow(form().readerPage().MSHFlexGrid3, 1);  // reader 3
-    fill(form().readerPage().Text4, u"R0001"_s);
+    clickRow(page().MSHFlexGrid3, 1);  // reader 3
+    fill(page().Text4, u"R0001"_s);
     const QStringList before = register_();
-    QTest::mouseClick(form().readerPage().Command4, Qt::LeftButton);
+    QTest::mouseClick(page().Command4, Qt::LeftButton);
     QCOMPARE(desktop().messages, QStringList {duplicate(u"读者1"_s)});
     QCOMPARE(register_(), before);
-    QCOMPARE(form().readerPage().Text4->text(), u"R0001"_s);
-    QCOMPARE(highlightedRows(form().readerPage().MSHFlexGrid3), QList<int> {1});  // the pick's highlight stays
+    QCOMPARE(page().Text4->text(), u"R0001"_s);
+    QCOMPARE(highlightedRows(page().MSHFlexGrid3), QList<int> {1});  // the pick's highlight stays
 }
 
 void TestReaderPage::changeOfReaderWithCopiesOut_data()
@@ -269,20 +272,20 @@ void TestReaderPage::changeOfReaderWithCopiesOut()
     // A copy returned by the other reader carries the empty card: no hold.
     seed().book(2, u"B2"_s, u"《书》"_s, {}, u"图书室"_s, QDate(2015, 6, 1), {}, u""_s);
     openPage();
-    clickRow(form().readerPage().MSHFlexGrid3, 2);  // R0001
-    QLineEdit* edited = box == 4 ? form().readerPage().Text4 : box == 5 ? form().readerPage().Text5 : form().readerPage().Text7;
+    clickRow(page().MSHFlexGrid3, 2);  // R0001
+    QLineEdit* edited = box == 4 ? page().Text4 : box == 5 ? page().Text5 : page().Text7;
     fill(edited, text);
     const QStringList before = register_();
-    QTest::mouseClick(form().readerPage().Command4, Qt::LeftButton);
+    QTest::mouseClick(page().Command4, Qt::LeftButton);
     QCOMPARE(desktop().messages, QStringList {copiesOut(u"R0001"_s)});
     QCOMPARE(register_(), before);
     QCOMPARE(edited->text(), text);
 
     // The other reader, whose copy is back, may be changed.
     desktop().clear();
-    clickRow(form().readerPage().MSHFlexGrid3, 1);
-    fill(form().readerPage().Text7, u"777"_s);
-    QTest::mouseClick(form().readerPage().Command4, Qt::LeftButton);
+    clickRow(page().MSHFlexGrid3, 1);
+    fill(page().Text7, u"777"_s);
+    QTest::mouseClick(page().Command4, Qt::LeftButton);
     QCOMPARE(desktop().messages, QStringList());
     QCOMPARE(register_().last(), u"2|R0002|读者2|女|777|2号楼"_s);
 }
@@ -292,20 +295,20 @@ void TestReaderPage::changeWithoutPickChangesNewest()
     seedReaders(2);
     openPage();
     typeReader(u"盲改"_s, u"N0000"_s);
-    QTest::mouseClick(form().readerPage().Command4, Qt::LeftButton);
+    QTest::mouseClick(page().Command4, Qt::LeftButton);
     QCOMPARE(desktop().messages, QStringList());
     QCOMPARE(register_(), QStringList({u"1|R0001|读者1|女|555-1|1号楼"_s, u"2|N0000|盲改|男|123|一楼"_s}));
-    QCOMPARE(highlightedRows(form().readerPage().MSHFlexGrid3), QList<int> {1});
+    QCOMPARE(highlightedRows(page().MSHFlexGrid3), QList<int> {1});
 }
 
 void TestReaderPage::changeOnEmptyRegisterIsRefused()
 {
     openPage();
     typeReader(u"无人"_s, u"E0000"_s);
-    QTest::mouseClick(form().readerPage().Command4, Qt::LeftButton);
+    QTest::mouseClick(page().Command4, Qt::LeftButton);
     QCOMPARE(desktop().messages, QStringList {u"借阅人员名单中没有人员，无法修改！"_s});
     QCOMPARE(seed().count(u"用户数据"_s), qint64(0));
-    QCOMPARE(form().readerPage().Text4->text(), u"E0000"_s);
+    QCOMPARE(page().Text4->text(), u"E0000"_s);
     QCOMPARE(desktop().pauses, QList<int>());
 }
 
@@ -332,20 +335,20 @@ void TestReaderPage::clear()
     seed().loan(u"R0002"_s, u"B1"_s, QDate(2015, 6, 1), QDate(2015, 6, 9), 1);
     form().当前阅览证 = u"R0001"_s;
     openPage();
-    form().readerPage().Text5->setText(u"typed"_s);
+    page().Text5->setText(u"typed"_s);
     desktop().answers = {answer};
-    QTest::mouseClick(form().readerPage().Command6, Qt::LeftButton);
+    QTest::mouseClick(page().Command6, Qt::LeftButton);
 
     QCOMPARE(desktop().questions, QStringList {kClearQuestion});
     QCOMPARE(desktop().messages, QStringList {kClearQuestion});
     QCOMPARE(seed().count(u"用户数据"_s), qint64(withReaders && !cleared ? 3 : 0));
     QCOMPARE(seed().count(u"借阅记录"_s), qint64(cleared ? 0 : 2));
     QCOMPARE(desktop().pauses, cleared ? QList<int> {0} : QList<int>());
-    QCOMPARE(form().readerPage().MSHFlexGrid3->Rows(), withReaders && !cleared ? 4 : 1);
+    QCOMPARE(page().MSHFlexGrid3->Rows(), withReaders && !cleared ? 4 : 1);
     // The copy that is out stays out; the lending page's reader stays.
     QCOMPARE(seed().column(u"SELECT 阅览证 || ' ' || 出借时间 FROM 图书目录"_s), QStringList {u"R0001 2015-07-01"_s});
     QCOMPARE(form().当前阅览证, u"R0001"_s);
-    QCOMPARE(form().readerPage().Text5->text(), u"typed"_s);
+    QCOMPARE(page().Text5->text(), u"typed"_s);
 }
 
 void TestReaderPage::pickCopiesRowIntoBoxes()
@@ -353,20 +356,20 @@ void TestReaderPage::pickCopiesRowIntoBoxes()
     seedReaders(2);
     seed().reader(3, u"N0003"_s, {}, {}, {}, u"南街\n5号"_s);
     openPage();
-    Grid* grid = form().readerPage().MSHFlexGrid3;
+    Grid* grid = page().MSHFlexGrid3;
     QCOMPARE(highlightedRows(grid), QList<int>());  // the page highlights nothing by itself
     clickRow(grid, 2);
-    QCOMPARE(form().readerPage().Text4->text(), u"R0002"_s);
-    QCOMPARE(form().readerPage().Text5->text(), u"读者2"_s);
-    QCOMPARE(form().readerPage().Text6->text(), u"女"_s);
-    QCOMPARE(form().readerPage().Text7->text(), u"555-2"_s);
-    QCOMPARE(form().readerPage().Text8->toPlainText(), u"2号楼"_s);
+    QCOMPARE(page().Text4->text(), u"R0002"_s);
+    QCOMPARE(page().Text5->text(), u"读者2"_s);
+    QCOMPARE(page().Text6->text(), u"女"_s);
+    QCOMPARE(page().Text7->text(), u"555-2"_s);
+    QCOMPARE(page().Text8->toPlainText(), u"2号楼"_s);
     QCOMPARE(highlightedRows(grid), QList<int> {2});
     clickRow(grid, 1);
     QCOMPARE(highlightedRows(grid), QList<int> {1});
-    QCOMPARE(form().readerPage().Text4->text(), u"N0003"_s);
-    QCOMPARE(form().readerPage().Text5->text(), QString());  // Null shows as empty
-    QCOMPARE(form().readerPage().Text8->toPlainText(), u"南街\n5号"_s);
+    QCOMPARE(page().Text4->text(), u"N0003"_s);
+    QCOMPARE(page().Text5->text(), QString());  // Null shows as empty
+    QCOMPARE(page().Text8->toPlainText(), u"南街\n5号"_s);
     QCOMPARE(desktop().messages, QStringList());
 }
 
@@ -387,10 +390,10 @@ void TestReaderPage::boxesSelectAllOnFocus()
     QFETCH(int, reason);
     seedReaders(1);
     openPage();
-    clickRow(form().readerPage().MSHFlexGrid3, 1);
+    clickRow(page().MSHFlexGrid3, 1);
     QWidget* widget = form().findChild<QWidget*>(box);
     QVERIFY(widget);
-    form().readerPage().Command3->setFocus();  // somewhere else first
+    page().Command3->setFocus();  // somewhere else first
     if (reason == Qt::MouseFocusReason) {
         QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(5, 5));
     } else {
@@ -399,13 +402,13 @@ void TestReaderPage::boxesSelectAllOnFocus()
     QCoreApplication::processEvents();
     QVERIFY(widget->hasFocus());
     auto* line = qobject_cast<QLineEdit*>(widget);
-    const QString whole = line ? line->text() : form().readerPage().Text8->toPlainText();
-    const QString selected = line ? line->selectedText() : form().readerPage().Text8->textCursor().selectedText();
+    const QString whole = line ? line->text() : page().Text8->toPlainText();
+    const QString selected = line ? line->selectedText() : page().Text8->textCursor().selectedText();
     QVERIFY(!whole.isEmpty());
     QCOMPARE(selected, whole);
     // Typing replaces the whole text.
     QTest::keyClicks(widget, u"x"_s);
-    QCOMPARE(line ? line->text() : form().readerPage().Text8->toPlainText(), u"x"_s);
+    QCOMPARE(line ? line->text() : page().Text8->toPlainText(), u"x"_s);
 }
 
 void TestReaderPage::duplicateCheck_data()
@@ -429,9 +432,9 @@ void TestReaderPage::duplicateCheck()
     QFETCH(QString, holder);
     seedReaders(readers);
     QString name = u"unchanged"_s;
-    QCOMPARE(form().readerPage().检测阅览证重名(card, &name), result);
+    QCOMPARE(page().检测阅览证重名(card, &name), result);
     QCOMPARE(name, holder);
-    QCOMPARE(form().readerPage().检测阅览证重名(card), result);  // the name is optional
+    QCOMPARE(page().检测阅览证重名(card), result);  // the name is optional
 }
 
 void TestReaderPage::uniqueIndexRefusalShowsDuplicateMessage()
@@ -443,12 +446,12 @@ void TestReaderPage::uniqueIndexRefusalShowsDuplicateMessage()
     fx_->db().exec(u"CREATE TEMP TRIGGER take_card BEFORE INSERT ON 用户数据 WHEN NEW.姓名 = '后来者' "
                    u"BEGIN INSERT INTO 用户数据 (序号, 阅览证, 姓名) VALUES (0, NEW.阅览证, '抢先者'); END"_s);
     typeReader(u"后来者"_s, u"T0001"_s);
-    QTest::mouseClick(form().readerPage().Command3, Qt::LeftButton);
+    QTest::mouseClick(page().Command3, Qt::LeftButton);
     QCOMPARE(desktop().messages.size(), 1);
     QVERIFY2(desktop().messages[0].startsWith(u"输入的阅览证号与数据库中 "_s), qPrintable(desktop().messages[0]));
     QVERIFY(desktop().messages[0].endsWith(u"  的阅览证号重名，新输入的阅览证号需重新输入！"_s));
     QCOMPARE(register_(), QStringList {u"1|R0001|读者1|女|555-1|1号楼"_s});
-    QCOMPARE(form().readerPage().Text5->text(), u"后来者"_s);
+    QCOMPARE(page().Text5->text(), u"后来者"_s);
 }
 
 void TestReaderPage::typedTextIsData_data()
@@ -470,12 +473,12 @@ void TestReaderPage::typedTextIsData()
     seed().reader(1, lookalike, u"相似者"_s);
     openPage();
     typeReader(name, card);
-    QTest::mouseClick(form().readerPage().Command3, Qt::LeftButton);
+    QTest::mouseClick(page().Command3, Qt::LeftButton);
     QCOMPARE(desktop().messages, QStringList());
     QCOMPARE(register_().last(), u"2|%1|%2|男|123|一楼"_s.arg(card, name));
     // The same card again is a duplicate, named by its holder.
     typeReader(u"又一个"_s, card);
-    QTest::mouseClick(form().readerPage().Command3, Qt::LeftButton);
+    QTest::mouseClick(page().Command3, Qt::LeftButton);
     QCOMPARE(desktop().messages, QStringList {duplicate(name)});
     QCOMPARE(seed().count(u"用户数据"_s), qint64(2));
 }
@@ -486,14 +489,45 @@ void TestReaderPage::failedChangeKeepsRegister()
     openPage();
     fx_->db().exec(u"CREATE TEMP TRIGGER refuse BEFORE UPDATE ON 用户数据 "
                    u"BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"_s);
-    clickRow(form().readerPage().MSHFlexGrid3, 1);
-    fill(form().readerPage().Text5, u"改不了"_s);
+    clickRow(page().MSHFlexGrid3, 1);
+    fill(page().Text5, u"改不了"_s);
     const QStringList before = register_();
-    QTest::mouseClick(form().readerPage().Command4, Qt::LeftButton);
+    QTest::mouseClick(page().Command4, Qt::LeftButton);
     QCOMPARE(desktop().messages.size(), 1);
     QVERIFY(desktop().messages[0].startsWith(u"操作没有完成"_s));
     QCOMPARE(register_(), before);
-    QCOMPARE(form().readerPage().Text5->text(), u"改不了"_s);
+    QCOMPARE(page().Text5->text(), u"改不了"_s);
+}
+
+void TestReaderPage::listFailingAfterWriteSaysWriteWasRecorded_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<QStringList>("cards");  // of the register afterwards, by number
+
+    QTest::newRow("add") << u"Command3"_s << u"借阅人员已经记入数据库，但借阅人员列表未能刷新。"_s
+                         << QStringList {u"R0001"_s, u"R0002"_s, u"N0003"_s};
+    QTest::newRow("change") << u"Command4"_s << u"修改已经记入数据库，但借阅人员列表未能刷新。"_s
+                            << QStringList {u"R0001"_s, u"N0003"_s};
+}
+
+// The write commits; the list cannot be read afterwards. The user must learn
+// that the reader was recorded, not that the data stayed as it was.
+void TestReaderPage::listFailingAfterWriteSaysWriteWasRecorded()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, told);
+    QFETCH(QStringList, cards);
+    seedReaders(2);
+    openPage();
+    typeReader(u"新读者"_s, u"N0003"_s);
+    desktop().duringPause = [&] { fx_->db().exec(u"ALTER TABLE 用户数据 RENAME TO 用户数据_别处"_s); };
+    QTest::mouseClick(form().findChild<QPushButton*>(button), Qt::LeftButton);
+
+    QCOMPARE(desktop().messages.size(), 1);
+    QVERIFY2(desktop().messages[0].startsWith(told + u"\n原因："_s), qPrintable(desktop().messages[0]));
+    fx_->db().exec(u"ALTER TABLE 用户数据_别处 RENAME TO 用户数据"_s);
+    QCOMPARE(seed().column(u"SELECT 阅览证 FROM 用户数据 ORDER BY 序号"_s), cards);
 }
 
 QTEST_MAIN(TestReaderPage)

@@ -32,6 +32,9 @@ bool ScriptedDesktop::showWorkbook(const QString& path)
 void ScriptedDesktop::pause(int ms)
 {
     pauses << ms;
+    if (duringPause) {
+        std::exchange(duringPause, nullptr)();
+    }
     if (realPause) {
         Desktop::pause(ms);
     }
@@ -46,6 +49,7 @@ void ScriptedDesktop::clear()
     endings = 0;
     shownWorkbooks.clear();
     pauses.clear();
+    duringPause = nullptr;
 }
 
 }  // namespace testing

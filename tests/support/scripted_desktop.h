@@ -7,6 +7,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 namespace testing {
 
 class ScriptedDesktop : public Desktop {
@@ -19,6 +21,9 @@ public:
     QStringList shownWorkbooks;
     QList<int> pauses;
     bool realPause = false;  // sleep for real, for the tests of the pause itself
+    // Runs inside the next pause, between a write and the refresh of its
+    // list, once; for tests of what happens when that list cannot be read.
+    std::function<void()> duringPause;
 
     void message(QWidget* parent, const QString& text) override;
     bool ask(QWidget* parent, const QString& text) override;

@@ -38,6 +38,7 @@ public:
     queries::QueryPage& queries() { return form_->queryPage(); }
 
     data::Connection& db() { return library_.db(); }
+    data::Library& library() { return library_.library(); }
     ScriptedDesktop& desktop() { return desktop_; }
     Seeder& seed() { return library_.seed(); }
     QString dataDir() const { return library_.dataDir(); }

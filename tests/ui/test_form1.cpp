@@ -43,6 +43,7 @@ private slots:
     void readerGridOrderAndWidths();
     void lendingPageShowsInnerFramesAndFocusesScanBox();
     void failingStatementIsReportedWindowStaysUsable();
+    void hiddenPageLetsGoOfItsReading();
 };
 
 void TestForm1::startState()
@@ -373,6 +374,52 @@ void TestForm1::failingStatementIsReportedWindowStaysUsable()
     w.tushuluru_Click();
     QCOMPARE(w.bookPage().MSHFlexGrid1->Rows(), 2);
     QCOMPARE(f.desktop().messages.size(), 1);
+}
+
+// A list read only as far as the screen needs holds the engine's snapshot;
+// while one is held the write-ahead log cannot start over and grows with
+// every scan. A list whose page is not showing lets go of it, and reads again,
+// on the same row, when its page shows.
+void TestForm1::hiddenPageLetsGoOfItsReading()
+{
+    WindowFixture f;
+    f.db().transaction([&] {
+        for (int i = 1; i <= 700; ++i) {
+            f.seed().book(i, u"B%1"_s.arg(i), u"《书》"_s);
+        }
+    });
+    Form1& w = f.form();
+    // After a write, can every frame of the log reach the file? Not while a
+    // reading older than the write holds the log.
+    // The checkpoint runs on a connection of its own, as the engine's own
+    // checkpoints would after another program's write.
+    const auto other = data::Connection::open(f.db().path(), f.library().settings.password);
+    auto logCanStartOver = [&] {
+        f.db().exec(u"UPDATE 图书目录 SET 金额 = 金额 WHERE 序号 = 1"_s);
+        data::Statement checkpoint = other->prepare(u"PRAGMA wal_checkpoint(PASSIVE)"_s);
+        return checkpoint.step() && checkpoint.int64(1) == checkpoint.int64(2);
+    };
+    w.jieyueqingkuang_Click();
+    w.queryPage().Command11_Click();
+    Grid* g = w.queryPage().MSHFlexGrid4;
+    g->setRow(300);
+    QVERIFY(!logCanStartOver());
+
+    w.tushuchujie_Click();
+    QVERIFY(logCanStartOver());
+    QVERIFY(w.queryPage().Adodc4->isReleased());
+
+    w.jieyueqingkuang_Click();
+    QVERIFY(!w.queryPage().Adodc4->isReleased());
+    QCOMPARE(g->Row(), 300);
+    QCOMPARE(g->Rows(), 701);
+    QVERIFY(f.desktop().messages.isEmpty());
+
+    // The book page under the lending page is out of sight as well.
+    w.tushuluru_Click();
+    QVERIFY(!logCanStartOver());
+    w.tushuchujie_Click();
+    QVERIFY(logCanStartOver());
 }
 
 QTEST_MAIN(TestForm1)
