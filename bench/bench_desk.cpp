@@ -92,9 +92,10 @@ int main(int argc, char** argv)
     auto engineLend = [&](const QString& barcode) {
         QElapsedTimer timer;
         timer.start();
+        // One transaction decides and acts, as the desk's scan does.
+        db.exec(u"BEGIN IMMEDIATE"_s);
         bench::step(db, sql::anyCopy, {barcode});
         bench::step(db, sql::heldCopy, {barcode, card});
-        db.exec(u"BEGIN IMMEDIATE"_s);
         qint64 id = 0;
         {
             data::Statement copies = db.prepare(sql::copyList);
@@ -114,9 +115,8 @@ int main(int argc, char** argv)
     auto engineReturn = [&](const QString& barcode) {
         QElapsedTimer timer;
         timer.start();
-        bench::step(db, sql::anyCopy, {barcode});
-        bench::step(db, sql::heldCopy, {barcode, card});
         db.exec(u"BEGIN IMMEDIATE"_s);
+        bench::step(db, sql::anyCopy, {barcode});
         const qint64 id = db.scalar(sql::heldCopy, {barcode, card}).toLongLong();
         const qint64 loan = db.scalar(sql::openLoan, {id, card}).toLongLong();
         bench::step(db, sql::closeLoan, {today, loan});

@@ -67,8 +67,13 @@ Form1::Form1(data::Connection& db, Desktop& desktop, QString dataDir, int pauseM
     connect(tushuchujie, &QAction::triggered, this, &Form1::tushuchujie_Click);
     connect(jieyueqingkuang, &QAction::triggered, this, &Form1::jieyueqingkuang_Click);
 
+    const Grid* pageOf[] = {books_->MSHFlexGrid1, readers_->MSHFlexGrid3, lending_->MSHFlexGrid2,
+                            queries_->MSHFlexGrid4};
+    context_.setShowing(
+        [this, pageOf](const Grid* list) { return showing_ != Page::None && pageOf[int(showing_) - 1] == list; });
     // The wheel pages a grid only while it has the focus.
     for (Grid* g : {books_->MSHFlexGrid1, lending_->MSHFlexGrid2, readers_->MSHFlexGrid3, queries_->MSHFlexGrid4}) {
+        context_.addList(g);
         connect(g, &Grid::GotFocus, this, [this, g] { Module1::install(this, g); });
         connect(g, &Grid::LostFocus, this, [] { Module1::remove(); });
     }
@@ -106,6 +111,7 @@ void Form1::buildPanels(QWidget* client)
 
 void Form1::releaseListsBut(Page showing)
 {
+    showing_ = showing;
     if (showing != Page::Books) {
         books_->releaseList();
     }

@@ -81,6 +81,7 @@ public slots:
     void jieyueqingkuang_Click();
 
 private:
+    // The page the menu picked last; its lists are the ones showing.
     enum class Page { None, Books, Readers, Lending, Queries };
     void buildPanels(QWidget* client);
     // The lists of every page but `showing` let go of their reading.
@@ -91,4 +92,5 @@ private:
     readers::ReaderPage* readers_ = nullptr;
     circulation::LendingPage* lending_ = nullptr;
     queries::QueryPage* queries_ = nullptr;
+    Page showing_ = Page::None;
 };

@@ -174,6 +174,7 @@ void BookPage::Command1_Click()
     }
     Added added;
     const auto written = ctx_.writeThenRefresh(
+        MSHFlexGrid1,
         [&] {
             added = addCopy(ctx_.db(), boxFields(Text1), QDate::currentDate());
             // The owner stays for the next copy of the same shelf.
@@ -206,8 +207,8 @@ void BookPage::Command2_Click()
         return;
     }
     const auto written = ctx_.writeThenRefresh(
-        [&] { modifyCopy(ctx_.db(), *number, boxFields(Text1), QDate::currentDate()); }, [&] { refreshList(); },
-        kChangedListBehind);
+        MSHFlexGrid1, [&] { modifyCopy(ctx_.db(), *number, boxFields(Text1), QDate::currentDate()); },
+        [&] { refreshList(); }, kChangedListBehind);
     if (written == ui::PageContext::Written::Done && MSHFlexGrid1->Row() > 0) {
         MSHFlexGrid1->highlightCurrentRow();
     }
@@ -221,8 +222,8 @@ void BookPage::Command5_Click()
         return;
     }
     Deleted deleted;
-    const auto written = ctx_.writeThenRefresh([&] { deleted = deleteCopy(ctx_.db(), *number); },
-                                               [&] { refreshList(); }, kDeletedListBehind);
+    const auto written = ctx_.writeThenRefresh(
+        MSHFlexGrid1, [&] { deleted = deleteCopy(ctx_.db(), *number); }, [&] { refreshList(); }, kDeletedListBehind);
     if (written != ui::PageContext::Written::Done || !deleted.found || deleted.remaining == 0) {
         // Nothing was there to delete, or the last copy went: the grid shows
         // what is left and the boxes keep their text.
@@ -240,7 +241,8 @@ void BookPage::Command7_Click()
     if (!ctx_.ask(kClearQuestion)) {
         return;
     }
-    ctx_.writeThenRefresh([&] { return clearCatalogue(ctx_.db()); }, [&] { refreshList(); }, kClearedListBehind);
+    ctx_.writeThenRefresh(
+        MSHFlexGrid1, [&] { return clearCatalogue(ctx_.db()); }, [&] { refreshList(); }, kClearedListBehind);
 }
 
 void BookPage::MSHFlexGrid1_Click()

@@ -154,6 +154,7 @@ void LendingPage::scanBarcode(const QString& barcode)
     }
     ScanResult scan;
     const auto written = ctx_.writeThenRefresh(
+        MSHFlexGrid2,
         [&] {
             scan = circulation::scanBarcode(ctx_.db(), barcode, 当前阅览证, QDate::currentDate());
             // The panels show a lend or return only once it is written.

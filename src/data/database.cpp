@@ -35,10 +35,7 @@ Statement::~Statement()
     sqlite3_finalize(stmt_);
 }
 
-Statement::Statement(Statement&& other) noexcept
-    : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr))
-{
-}
+Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)) { }
 
 Statement& Statement::bind(int index, const Value& value)
 {
@@ -229,21 +226,14 @@ QString adviceFor(int code)
 {
     switch (code & 0xff) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return u"数据库文件正被另一个程序使用，请稍候再试。"_s;
-    case SQLITE_FULL:
-        return u"磁盘已满，请腾出磁盘空间后再试。"_s;
-    case SQLITE_READONLY:
-        return u"数据库文件只能读取、不能写入，请检查该文件及其所在文件夹的写入权限。"_s;
-    case SQLITE_IOERR:
-        return u"读写数据库文件时出错，请检查磁盘或存储设备是否正常。"_s;
+    case SQLITE_LOCKED: return u"数据库文件正被另一个程序使用，请稍候再试。"_s;
+    case SQLITE_FULL: return u"磁盘已满，请腾出磁盘空间后再试。"_s;
+    case SQLITE_READONLY: return u"数据库文件只能读取、不能写入，请检查该文件及其所在文件夹的写入权限。"_s;
+    case SQLITE_IOERR: return u"读写数据库文件时出错，请检查磁盘或存储设备是否正常。"_s;
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        return u"数据库文件已经损坏，请退出程序，用备份的副本替换它。"_s;
-    case SQLITE_CANTOPEN:
-        return u"无法打开数据库文件，请检查文件是否还在、是否有读写权限。"_s;
-    default:
-        return {};
+    case SQLITE_NOTADB: return u"数据库文件已经损坏，请退出程序，用备份的副本替换它。"_s;
+    case SQLITE_CANTOPEN: return u"无法打开数据库文件，请检查文件是否还在、是否有读写权限。"_s;
+    default: return {};
     }
 }
 

@@ -50,12 +50,27 @@ void DataControl::clear()
     endResetModel();
 }
 
-void DataControl::release()
+bool DataControl::release()
 {
-    if (statement_) {
-        statement_.reset();
-        released_ = true;
+    if (!statement_) {
+        return false;
     }
+    statement_.reset();
+    released_ = true;
+    return true;
+}
+
+void DataControl::readOn()
+{
+    if (!released_ || !db_) {
+        return;
+    }
+    Statement statement = db_->prepare(sql_);
+    statement.bindAll(values_);
+    for (int row = 0; row < rows_ && statement.step(); ++row) {
+    }
+    statement_.emplace(std::move(statement));
+    released_ = false;
 }
 
 void DataControl::Refresh()

@@ -43,10 +43,16 @@ public:
     // unfinished read holds the engine's snapshot of the file, and while one
     // is held the write-ahead log cannot start over, so it grows with every
     // write; a list that nobody looks at lets go of it.
-    void release();
+    // True when the query was still reading.
+    bool release();
     // True when release() cut the reading short: the list is not whole until
-    // it is refreshed.
+    // it is refreshed or reads on.
     bool isReleased() const { return released_; }
+    // After a release, when the data have not changed since (a write that
+    // rolled back or found nothing to do): runs the query again and reads
+    // on past the rows already read, so the list, its colours and its rows
+    // stay as they were. Throws DbError (the list then stays as it is).
+    void readOn();
 
     // Data rows count from 0 here; the grid adds the header row.
     QString text(int row, int column);  // fetches up to row when needed

@@ -279,10 +279,8 @@ void QueryPage::Command18_Click()
     if (!ctx_.ask(kPurgeQuestion)) {
         return;
     }
-    // The grid's reading would hold the log open through the whole purge;
-    // the grid runs its query again afterwards anyway.
-    MSHFlexGrid4->release();
-    const auto written = ctx_.writeThenRefresh(
+    ctx_.writeThenRefresh(
+        MSHFlexGrid4,
         [&] {
             const std::optional<qint64> deleted = purgeReturnedLoans(ctx_.db());
             ctx_.db().truncateJournal();
@@ -300,10 +298,6 @@ void QueryPage::Command18_Click()
             }
         },
         kPurgedListBehind);
-    if (written != ui::PageContext::Written::Done) {
-        // Nothing was purged: the list shows what it showed before.
-        ctx_.guarded([&] { MSHFlexGrid4->resume(); });
-    }
 }
 
 bool QueryPage::eventFilter(QObject* watched, QEvent* event)

@@ -167,6 +167,7 @@ void ReaderPage::Command3_Click()
     }
     Outcome outcome;
     const auto written = ctx_.writeThenRefresh(
+        MSHFlexGrid3,
         [&] {
             outcome = addReader(ctx_.db(), boxFields(*this));
             return outcome.kind == Outcome::Done;
@@ -199,6 +200,7 @@ void ReaderPage::Command4_Click()
     }
     Outcome outcome;
     const auto written = ctx_.writeThenRefresh(
+        MSHFlexGrid3,
         [&] {
             outcome = changeReader(ctx_.db(), number, oldCard, boxFields(*this));
             return outcome.kind == Outcome::Done;
@@ -229,7 +231,8 @@ void ReaderPage::Command6_Click()
     if (!ctx_.ask(kClearQuestion)) {
         return;
     }
-    ctx_.writeThenRefresh([&] { return clearRegister(ctx_.db()); }, [&] { refreshList(); }, kClearedListBehind);
+    ctx_.writeThenRefresh(
+        MSHFlexGrid3, [&] { return clearRegister(ctx_.db()); }, [&] { refreshList(); }, kClearedListBehind);
 }
 
 void ReaderPage::MSHFlexGrid3_Click()

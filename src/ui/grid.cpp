@@ -66,17 +66,22 @@ void Grid::refresh()
     moveCurrent(target, qBound(0, column, qMax(0, control_->columnCount() - 1)));
 }
 
-void Grid::release()
+bool Grid::release()
 {
-    if (control_) {
-        control_->release();
-    }
+    return control_ && control_->release();
 }
 
 void Grid::resume()
 {
     if (control_ && control_->isReleased()) {
         refresh();
+    }
+}
+
+void Grid::readOn()
+{
+    if (control_) {
+        control_->readOn();
     }
 }
 

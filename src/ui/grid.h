@@ -29,8 +29,12 @@ public:
     // While the grid's page is not showing, its list lets go of its reading
     // (see DataControl::release); resume() runs it again when the page shows,
     // keeping the current row.
-    void release();
+    // True when the list was reading and now is not.
+    bool release();
     void resume();
+    // Reads on after a release, when nothing was written in between (see
+    // DataControl::readOn): highlights and rows stay.
+    void readOn();
 
     void setColWidth(int column, int twips);
     int colWidth(int column) const;

@@ -1,6 +1,7 @@
 #include "ui/page_context.h"
 
 #include "ui/desktop.h"
+#include "ui/grid.h"
 
 using namespace Qt::StringLiterals;
 
@@ -34,6 +35,33 @@ void PageContext::reportFailure(const std::exception& error) const
 void PageContext::reportRefreshFailure(const QString& refreshFailed, const std::exception& error) const
 {
     message(u"%1\n原因：%2"_s.arg(refreshFailed, QString::fromUtf8(error.what())));
+}
+
+QList<Grid*> PageContext::releaseLists() const
+{
+    QList<Grid*> released;
+    for (Grid* list : lists_) {
+        if (list->release()) {
+            released << list;
+        }
+    }
+    return released;
+}
+
+void PageContext::readOn(const QList<Grid*>& lists) const
+{
+    for (Grid* list : lists) {
+        guarded([&] { list->readOn(); });
+    }
+}
+
+void PageContext::resumeShowing(const QList<Grid*>& lists, const Grid* written) const
+{
+    for (Grid* list : lists) {
+        if (list != written && showing_ && showing_(list)) {
+            guarded([&] { list->resume(); });
+        }
+    }
 }
 
 }  // namespace ui

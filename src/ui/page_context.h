@@ -6,11 +6,15 @@
 
 #include <QString>
 
+#include <QList>
+
 #include <exception>
+#include <functional>
 #include <type_traits>
 #include <utility>
 
 class Desktop;
+class Grid;
 class QWidget;
 
 namespace data {
@@ -40,6 +44,14 @@ public:
     ProgressPanel* progress() const { return progress_; }
     void setProgress(ProgressPanel* panel) { progress_ = panel; }
 
+    // The grids of every page, and whether a grid's page is the one showing.
+    // A list read only as far as its screen holds the engine's snapshot, and
+    // while one is held across a commit the write-ahead log cannot start
+    // over; so every write lets go of every list's reading first (see
+    // writeThenRefresh). Set by the frame.
+    void addList(Grid* list) { lists_ << list; }
+    void setShowing(std::function<bool(const Grid*)> showing) { showing_ = std::move(showing); }
+
     void message(const QString& text) const;
     bool ask(const QString& text) const;
     // The pause after a write, before the grid that shows it is refreshed.
@@ -58,17 +70,26 @@ public:
         Done,     // written; the list has been refreshed or the user told it was not
     };
     // The tail every write shares: the write (one transaction), the pause,
-    // the refresh of the list that shows it. `write` returns void, or bool
-    // for "something was written". When the write has committed and only the
-    // refresh fails, the user reads `refreshFailed` (what is recorded and
-    // which list is out of date) and the reason: never that the data stayed
-    // as it was, for it did not.
+    // the refresh of `list`, the grid that shows it. `write` returns void, or
+    // bool for "something was written". When the write has committed and
+    // only the refresh fails, the user reads `refreshFailed` (what is
+    // recorded and which list is out of date) and the reason: never that the
+    // data stayed as it was, for it did not.
+    //
+    // Every list lets go of its reading before the write. When nothing was
+    // written they read on where they were; after a write, the other lists of
+    // the page that shows run again on their current row, as a list does when
+    // its page comes back.
     template <typename Write, typename Refresh>
-    Written writeThenRefresh(Write&& write, Refresh&& refresh, const QString& refreshFailed) const;
+    Written writeThenRefresh(Grid* list, Write&& write, Refresh&& refresh, const QString& refreshFailed) const;
 
 private:
     void reportFailure(const std::exception& error) const;
     void reportRefreshFailure(const QString& refreshFailed, const std::exception& error) const;
+    // Lets go of every list's reading; returns the lists that were reading.
+    QList<Grid*> releaseLists() const;
+    void readOn(const QList<Grid*>& lists) const;
+    void resumeShowing(const QList<Grid*>& lists, const Grid* written) const;
 
     data::Connection& db_;
     Desktop& desktop_;
@@ -76,6 +97,8 @@ private:
     int pauseMs_;
     QWidget* window_ = nullptr;
     ProgressPanel* progress_ = nullptr;
+    QList<Grid*> lists_;
+    std::function<bool(const Grid*)> showing_;
 };
 
 template <typename Work>
@@ -91,9 +114,10 @@ bool PageContext::guarded(Work&& work) const
 }
 
 template <typename Write, typename Refresh>
-PageContext::Written PageContext::writeThenRefresh(Write&& write, Refresh&& refresh,
+PageContext::Written PageContext::writeThenRefresh(Grid* list, Write&& write, Refresh&& refresh,
                                                    const QString& refreshFailed) const
 {
+    const QList<Grid*> released = releaseLists();
     bool written = true;
     const bool ran = guarded([&] {
         if constexpr (std::is_same_v<decltype(write()), bool>) {
@@ -102,11 +126,9 @@ PageContext::Written PageContext::writeThenRefresh(Write&& write, Refresh&& refr
             write();
         }
     });
-    if (!ran) {
-        return Written::Failed;
-    }
-    if (!written) {
-        return Written::Nothing;
+    if (!ran || !written) {
+        readOn(released);
+        return ran ? Written::Nothing : Written::Failed;
     }
     停顿();
     try {
@@ -114,6 +136,7 @@ PageContext::Written PageContext::writeThenRefresh(Write&& write, Refresh&& refr
     } catch (const std::exception& error) {
         reportRefreshFailure(refreshFailed, error);
     }
+    resumeShowing(released, list);
     return Written::Done;
 }
 

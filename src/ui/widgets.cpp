@@ -7,11 +7,11 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPushButton>
 
 using namespace Qt::StringLiterals;
 
@@ -89,8 +89,7 @@ QLineEdit* box(QWidget* parent, const QString& name, const QString& accessibleNa
     return edit;
 }
 
-Grid* grid(QWidget* parent, const QString& name, const QString& accessibleName, QRect where,
-           data::DataControl* control)
+Grid* grid(QWidget* parent, const QString& name, const QString& accessibleName, QRect where, data::DataControl* control)
 {
     auto* g = place<Grid>(parent, name, where);
     g->setFont(songti(11.25));

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QCalendarWidget>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -420,6 +421,28 @@ void TestForm1::hiddenPageLetsGoOfItsReading()
     QVERIFY(!logCanStartOver());
     w.tushuchujie_Click();
     QVERIFY(logCanStartOver());
+
+    // Scans into the box beneath the query page: the showing list lets go of
+    // its reading for each write and runs again on its row after it, so the
+    // log stays small. (Held across the commits, it grows by about 1 MiB per
+    // 100 scans.)
+    f.seed().reader(1, u"A0001"_s, u"张三"_s);
+    testing::type(w.lendingPage().Text3, u"A0001"_s);
+    testing::pressEnter(w.lendingPage().Text3);
+    w.jieyueqingkuang_Click();
+    w.queryPage().Command11_Click();
+    g->setRow(300);
+    const QString wal = f.db().path() + u"-wal"_s;
+    for (int scan = 0; scan < 300; ++scan) {
+        testing::type(w.lendingPage().Text3, u"B%1"_s.arg(scan / 2 + 1));
+        testing::pressEnter(w.lendingPage().Text3);
+    }
+    QCOMPARE(w.lendingPage().Label18->text(), u"入库"_s);
+    QVERIFY2(QFileInfo(wal).size() < 1536 * 1024, qPrintable(QString::number(QFileInfo(wal).size())));
+    QVERIFY(!w.queryPage().Adodc4->isReleased());
+    QCOMPARE(g->Row(), 300);
+    QCOMPARE(g->Rows(), 701);
+    QVERIFY(f.desktop().messages.isEmpty());
 }
 
 QTEST_MAIN(TestForm1)
