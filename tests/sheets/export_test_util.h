@@ -44,6 +44,15 @@ inline QString rowValues(const sheets::Sheet& s, int row, int columns)
     return out.join(QStringLiteral(" | "));
 }
 
+// rowValues of rows `first` to `last`.
+inline QStringList rowsValues(const sheets::Sheet& s, int first, int last, int columns)
+{
+    QStringList out;
+    for (int r = first; r <= last; ++r)
+        out << rowValues(s, r, columns);
+    return out;
+}
+
 // The number formats and alignments of a row: "General/left | @/centre".
 inline QString rowStyles(const sheets::Sheet& s, int row, int columns)
 {
