@@ -21,9 +21,24 @@ bool isNull(const QVariant& v)
     return !v.isValid() || v.isNull();
 }
 
+// The text a value holds, read in place: an export compares or writes
+// hundreds of thousands of them.
+const QString& textOf(const QVariant& v)
+{
+    Q_ASSERT(v.typeId() == QMetaType::QString);
+    return *static_cast<const QString*>(v.constData());
+}
+
+// The value at `field`, or Null for a record that is too short.
+const QVariant& fieldOf(const ExportRecord& record, int field)
+{
+    static const QVariant null;
+    return field >= 0 && field < record.size() ? record.at(field) : null;
+}
+
 bool isNullOrEmpty(const QVariant& v)
 {
-    return isNull(v) || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+    return isNull(v) || (v.typeId() == QMetaType::QString && textOf(v).isEmpty());
 }
 
 bool isWholeNumber(const QVariant& v)
@@ -60,7 +75,7 @@ bool sameRun(const QVariant& a, const QVariant& b)
     if (isNull(a) || isNull(b))
         return false;
     if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
-        return a.toString() == b.toString();  // QString equality is exact
+        return textOf(a) == textOf(b);  // QString equality is exact
     return a.typeId() == b.typeId() && a == b;
 }
 
@@ -87,7 +102,7 @@ public:
         for (const TitleLine& line : d_.lines) {
             QString text = line.before;
             if (line.field >= 0)
-                text += lineText(first.value(line.field));
+                text += lineText(fieldOf(first, line.field));
             check(s_.setText(line.row, 1, text + line.after));
             if (line.alignLeft)
                 check(s_.setHorizontalAlignment(line.row, 1, HAlign::Left));
@@ -102,8 +117,10 @@ public:
     {
         for (size_t i = 0; i < d_.columns.size(); ++i) {
             const ExportColumn& col = d_.columns[i];
-            const QVariant v = col.field == kRunCount ? QVariant(runLength) : record.value(col.field);
-            cell(r, int(i) + 1, col, v);
+            if (col.field == kRunCount)
+                cell(r, int(i) + 1, col, QVariant(runLength));
+            else
+                cell(r, int(i) + 1, col, fieldOf(record, col.field));
         }
     }
 
@@ -133,12 +150,10 @@ private:
             return;  // the sheet was cleared: the cell is empty already
         const bool asText = col.numberFormat == kTextFormat;
         switch (v.typeId()) {
-        case QMetaType::QString: {
-            const QString text = v.toString();
-            if (!text.isEmpty())
-                check(s_.setText(r, c, text));
+        case QMetaType::QString:
+            if (!textOf(v).isEmpty())
+                check(s_.setText(r, c, textOf(v)));
             return;
-        }
         case QMetaType::QDate:
             if (col.numberFormat.isEmpty())
                 check(s_.setNumberFormat(r, c, kDateFormat));
@@ -198,7 +213,7 @@ FillResult fillSheet(Sheet sheet, const ExportDescription& d, const RecordSource
         qint64 runLength = 1;
         more = records(next);
         if (d.runField >= 0) {
-            while (more && sameRun(next.value(d.runField), current.value(d.runField))) {
+            while (more && sameRun(fieldOf(next, d.runField), fieldOf(current, d.runField))) {
                 ++runLength;
                 more = records(next);
             }
