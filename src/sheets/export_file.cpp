@@ -35,8 +35,8 @@ std::optional<QString> chineseReason(const QString& reason)
         {EDQUOT, u"超出了磁盘配额"},
 #endif
         {EROFS, u"所在的磁盘只能读、不能写"},
-        {EACCES, u"没有写入的权限"},
-        {EPERM, u"没有写入的权限"},
+        {EACCES, u"没有访问它的权限"},
+        {EPERM, u"没有访问它的权限"},
         {EFBIG, u"文件超过了系统允许的大小"},
         {EIO, u"磁盘读写出错"},
         {ENOENT, u"文件夹不存在"},

@@ -93,6 +93,7 @@ private slots:
     void failedWriteKeepsOldWorkbook();
     void readOnly_data();
     void readOnly();
+    void folderInTheWorkbooksPlace();
 
 private:
     QString path() const { return exportWorkbookPath(dir_->path()); }
@@ -261,39 +262,50 @@ void TestExportFile::failedWriteKeepsOldWorkbook()
 
 void TestExportFile::readOnly_data()
 {
-    QTest::addColumn<bool>("folder");
+    QTest::addColumn<bool>("onFolder");  // the permissions go on the folder, else on the workbook
+    QTest::addColumn<int>("permissions");
     QTest::addColumn<bool>("present");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("read-only workbook") << false << true << u"只读"_s;
-    QTest::newRow("read-only folder") << true << true << u"不允许写入"_s;
-    QTest::newRow("read-only folder, no workbook") << true << false << u"不允许写入"_s;
-    QTest::newRow("a folder in the workbook's place") << false << false << u"文件夹"_s;
+    const int readOnly = QFileDevice::ReadOwner | QFileDevice::ReadUser;
+    const int readOnlyFolder = readOnly | QFileDevice::ExeOwner | QFileDevice::ExeUser;
+    const int writeOnly = QFileDevice::WriteOwner | QFileDevice::WriteUser;
+    QTest::newRow("read-only workbook") << false << readOnly << true << u"只读"_s;
+    QTest::newRow("unreadable workbook") << false << writeOnly << true << u"权限"_s;
+    QTest::newRow("read-only folder") << true << readOnlyFolder << true << u"不允许写入"_s;
+    QTest::newRow("read-only folder, no workbook") << true << readOnlyFolder << false << u"不允许写入"_s;
 }
 
 void TestExportFile::readOnly()
 {
-    QFETCH(bool, folder);
+    QFETCH(bool, onFolder);
+    QFETCH(int, permissions);
     QFETCH(bool, present);
     QFETCH(QString, reason);
-    const bool directoryInPlace = !folder && !present;
+    if (geteuid() == 0)
+        QSKIP("the superuser reads and writes wherever permissions say no");
     if (present)
         QCOMPARE(run(readers(1)).kind, ExportOutcome::Written);
-    if (directoryInPlace)
-        QVERIFY(QDir(dir_->path()).mkdir(kExportWorkbookName));
-    if (!directoryInPlace && geteuid() == 0)
-        QSKIP("the superuser writes wherever permissions say no");
     const QByteArray before = bytesOf(path());
-    const QString target = folder ? dir_->path() : path();
-    const auto permissions = QFile::permissions(target);
-    if (!directoryInPlace)
-        QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QString target = onFolder ? dir_->path() : path();
+    const auto old = QFile::permissions(target);
+    QVERIFY(QFile::setPermissions(target, QFileDevice::Permissions(permissions)));
     const ExportOutcome out = run(readers(3));
-    QFile::setPermissions(target, permissions);
+    QFile::setPermissions(target, old);
     QCOMPARE(out.kind, ExportOutcome::Failed);
     QVERIFY2(out.message.contains(reason), qPrintable(out.message));
     QVERIFY2(out.message.contains(QDir::toNativeSeparators(path())), qPrintable(out.message));
     QCOMPARE(bytesOf(path()), before);
-    QCOMPARE(QFileInfo(path()).isDir(), directoryInPlace);
+    QCOMPARE(QFile::exists(path()), present);
+}
+
+void TestExportFile::folderInTheWorkbooksPlace()
+{
+    QVERIFY(QDir(dir_->path()).mkdir(kExportWorkbookName));
+    const ExportOutcome out = run(readers(3));
+    QCOMPARE(out.kind, ExportOutcome::Failed);
+    QVERIFY2(out.message.contains(u"文件夹"_s), qPrintable(out.message));
+    QVERIFY2(out.message.contains(QDir::toNativeSeparators(path())), qPrintable(out.message));
+    QVERIFY(QFileInfo(path()).isDir());
 }
 
 QTEST_GUILESS_MAIN(TestExportFile)
