@@ -178,7 +178,8 @@ Status ensureExportWorkbook(const QString& folder)
     return Ok {};
 }
 
-ExportOutcome runExport(const ExportDescription& d, const RecordSource& records, const QString& folder)
+ExportOutcome runExport(const ExportDescription& d, const RecordSource& records, const QString& folder,
+                        const std::function<void()>& started)
 {
     const QString path = exportWorkbookPath(folder);
     if (exportWorkbookLock(folder)) {
@@ -188,6 +189,8 @@ ExportOutcome runExport(const ExportDescription& d, const RecordSource& records,
     ExportRecord first;
     if (!records(first))
         return {ExportOutcome::Empty, kNoResultMessage, path, 0};
+    if (started)
+        started();
 
     if (const auto why = obstacle(folder, path))
         return failed(path, u"无法写入导出工作簿“%1”：%2"_s.arg(shown(path), *why));

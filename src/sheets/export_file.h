@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include "sheets/export_fill.h"
@@ -49,9 +50,11 @@ struct ExportOutcome {
 };
 
 // One export: checks the lock file, reads the first record (none: Empty,
-// before any file is touched), creates the workbook when missing, opens it,
-// fills its active sheet and saves it through a temporary file. An exception
-// from the records passes through; the workbook file then stays as it was.
-ExportOutcome runExport(const ExportDescription& description, const RecordSource& records, const QString& folder);
+// before any file is touched), calls `started` (where the window shows its
+// progress panel), creates the workbook when missing, opens it, fills its
+// active sheet and saves it through a temporary file. An exception from the
+// records passes through; the workbook file then stays as it was.
+ExportOutcome runExport(const ExportDescription& description, const RecordSource& records, const QString& folder,
+                        const std::function<void()>& started = {});
 
 }  // namespace sheets

@@ -97,15 +97,19 @@ private slots:
 
 private:
     QString path() const { return exportWorkbookPath(dir_->path()); }
+    // An export into the folder; `started` counts the calls that would show
+    // the progress panel.
     ExportOutcome run(const QList<ExportRecord>& records)
     {
-        return runExport(twoColumns(), recordsOf(records), dir_->path());
+        return runExport(twoColumns(), recordsOf(records), dir_->path(), [this] { ++started_; });
     }
+    int started_ = 0;
     std::unique_ptr<QTemporaryDir> dir_;
 };
 
 void TestExportFile::init()
 {
+    started_ = 0;
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
 }
@@ -136,6 +140,7 @@ void TestExportFile::writesAndReportsTheEndMessage()
     QCOMPARE(out.message, u"      导出结束！"_s);
     QCOMPARE(out.path, path());
     QCOMPARE(out.rows, 3);
+    QCOMPARE(started_, 1);
     // Created by the export, and still the owner's only after the save.
     QVERIFY(!(QFile::permissions(path()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup)));
     auto book = Workbook::openFile(path());
@@ -154,6 +159,7 @@ void TestExportFile::emptyResultTouchesNothing()
     QCOMPARE(out.kind, ExportOutcome::Empty);
     QCOMPARE(out.message, u"查询结果为0，无结果可供导出！"_s);
     QVERIFY(!QFile::exists(path()));  // not even created
+    QCOMPARE(started_, 0);            // and no progress shown
 
     QCOMPARE(run(readers(2)).kind, ExportOutcome::Written);
     const QByteArray before = bytesOf(path());
@@ -197,8 +203,10 @@ void TestExportFile::heldOpenWritesNothing()
     QCOMPARE(run(readers(1)).kind, ExportOutcome::Written);
     const QByteArray before = bytesOf(path());
     QVERIFY(touch(dir_->filePath(u".~lock.导出查询结果.xls#"_s), QDateTime::currentDateTime()));
+    started_ = 0;
     const ExportOutcome out = run(readers(5));
     QCOMPARE(out.kind, ExportOutcome::HeldOpen);
+    QCOMPARE(started_, 0);
     // It names the workbook and asks to close it.
     QVERIFY2(out.message.contains(QDir::toNativeSeparators(path())), qPrintable(out.message));
     QVERIFY2(out.message.contains(u"关闭"_s), qPrintable(out.message));
