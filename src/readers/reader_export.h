@@ -1,0 +1,12 @@
+// The register of readers as the export writes it: one sheet row per
+// reader, in the order of their running numbers.
+#pragma once
+
+#include "sheets/export_fill.h"
+
+namespace readers {
+
+// The reader export's query and sheet.
+sheets::ExportDescription readerExport();
+
+}  // namespace readers
