@@ -6,6 +6,7 @@
 #include "data/settings.h"
 #include "sheets/import_file.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -31,6 +32,15 @@ bool isBlank(QChar c)
 bool isDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
+}
+
+// The title as stored. Most titles have no brackets of their own and are
+// not searched twice more for them.
+QString storedTitle(const QString& title)
+{
+    if (title.contains(u'《') || title.contains(u'》'))
+        return bracketed(withoutBrackets(title));
+    return bracketed(title);
 }
 
 // An empty cell is stored as Null, any other text as it stands.
@@ -91,6 +101,13 @@ qint64 copiesOf(const QString& quantity)
 {
     if (quantity.isEmpty())
         return 1;
+    // Most quantities are a digit or two: counted here without the parse.
+    if (quantity.size() <= 6 && std::all_of(quantity.begin(), quantity.end(), isDigit)) {
+        qint64 count = 0;
+        for (QChar c : quantity)
+            count = count * 10 + (c.unicode() - u'0');
+        return qMin(count, kMaxCopiesPerLine + 1);
+    }
     const double count = std::floor(leadingNumber(quantity));
     if (count < 1)
         return 0;
@@ -105,27 +122,27 @@ QString BookImport::question() const
 
 BookImport checkBookImport(const sheets::Workbook& book)
 {
-    const std::vector<sheets::DataLine> rows = sheets::dataLines(book.activeSheet(), ColumnCount);
-    if (rows.empty())
-        return refused(u"书籍批量录入.xls文件中没有实存的数据，此次导入结束！"_s);
     BookImport checked;
-    checked.lines.reserve(rows.size());
-    for (const sheets::DataLine& row : rows) {
-        const QStringList& cells = row.cells;
+    const int lines = sheets::forEachDataLine(book.activeSheet(), ColumnCount, [&](int row, const QStringList& cells) {
         if (data::isCard(cells[Barcode])) {
-            return refused(u"在“书籍批量录入.xls”文件的第%1行中发现条形码号为5位的数据，5位数据为阅览证号的专用数位，"
-                           u"请改成非5位。"_s.arg(row.row));
+            checked = refused(
+                u"在“书籍批量录入.xls”文件的第%1行中发现条形码号为5位的数据，5位数据为阅览证号的专用数位，"
+                u"请改成非5位。"_s.arg(row));
+            return false;
         }
         const qint64 copies = copiesOf(cells[Quantity]);
         if (copies > kMaxCopiesPerLine) {
-            return refused(u"在“书籍批量录入.xls”文件的第%1行中发现数量为“%2”的数据，同一条形码一次最多导入%3本，"
-                           u"请改正后再导入。"_s.arg(QString::number(row.row), cells[Quantity],
-                                                     QString::number(kMaxCopiesPerLine)));
+            checked = refused(
+                u"在“书籍批量录入.xls”文件的第%1行中发现数量为“%2”的数据，同一条形码一次最多导入%3本，"
+                u"请改正后再导入。"_s.arg(QString::number(row), cells[Quantity], QString::number(kMaxCopiesPerLine)));
+            return false;
         }
-        checked.lines.push_back(
-            {row.row, cells[Barcode], bracketed(withoutBrackets(cells[Title])), cells[Price], cells[Owner], copies});
+        checked.lines.push_back({row, cells[Barcode], storedTitle(cells[Title]), cells[Price], cells[Owner], copies});
         checked.copies += copies;
-    }
+        return true;
+    });
+    if (lines == 0)
+        return refused(u"书籍批量录入.xls文件中没有实存的数据，此次导入结束！"_s);
     return checked;
 }
 

@@ -5,7 +5,8 @@
 #include "data/settings.h"
 #include "sheets/import_file.h"
 
-#include <QHash>
+#include <string_view>
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
@@ -33,6 +34,30 @@ QString cardKey(QString card)
     return card;
 }
 
+// The standard library's string hash: Qt's seeded one costs several times
+// more per key here, and a long file and the register bring tens of
+// thousands of keys.
+struct KeyHash {
+    size_t operator()(const QString& key) const noexcept
+    {
+        return std::hash<std::u16string_view> {}(
+            std::u16string_view(reinterpret_cast<const char16_t*>(key.utf16()), size_t(key.size())));
+    }
+};
+template <typename T> using ByCard = std::unordered_map<QString, T, KeyHash>;
+
+// Every stored card, keyed as above, with its holder's name. One pass over
+// the register costs less than a lookup per line of a long file; the
+// register's unique index holds each card once.
+ByCard<QString> storedHolders(data::Connection& db)
+{
+    ByCard<QString> holders;
+    data::Statement stored = db.prepare(u"SELECT 阅览证, 姓名 FROM 用户数据"_s);
+    while (stored.step())
+        holders.emplace(cardKey(stored.text(0)), stored.text(1));
+    return holders;
+}
+
 data::Value nullIfEmpty(const QString& text)
 {
     return text.isEmpty() ? data::Value() : data::Value(text);
@@ -52,15 +77,13 @@ QString ReaderImport::question() const
 
 ReaderImport readReaderImport(const sheets::Workbook& book)
 {
-    const std::vector<sheets::DataLine> rows = sheets::dataLines(book.activeSheet(), ColumnCount);
-    if (rows.empty())
-        return refused(u"借阅人员批量录入.xls文件中没有实存的数据，此次导入结束！"_s);
     ReaderImport read;
-    read.lines.reserve(rows.size());
-    for (const sheets::DataLine& row : rows) {
-        const QStringList& cells = row.cells;
-        read.lines.push_back({row.row, cells[Card], cells[Name], cells[Sex], cells[Phone], cells[Address]});
-    }
+    const int lines = sheets::forEachDataLine(book.activeSheet(), ColumnCount, [&](int row, const QStringList& cells) {
+        read.lines.push_back({row, cells[Card], cells[Name], cells[Sex], cells[Phone], cells[Address]});
+        return true;
+    });
+    if (lines == 0)
+        return refused(u"借阅人员批量录入.xls文件中没有实存的数据，此次导入结束！"_s);
     return read;
 }
 
@@ -76,34 +99,30 @@ void checkReaderImport(data::Connection& db, ReaderImport& import)
 {
     if (!import.ok())
         return;
-    // One statement for every line: the file may hold thousands.
-    data::Statement holder = db.prepare(u"SELECT 姓名 FROM 用户数据 WHERE 阅览证 = ? ORDER BY ID LIMIT 1"_s);
-    QHash<QString, int> rowOfCard;
-    rowOfCard.reserve(qsizetype(import.lines.size()));
+    const ByCard<QString> holders = storedHolders(db);
+    ByCard<int> rowOfCard;
+    rowOfCard.reserve(import.lines.size());
     for (const ImportLine& line : import.lines) {
         if (!data::isCard(line.阅览证)) {
             import = refused(
                 u"在“借阅人员批量录入.xls”文件中的第%1行中发现阅览证号非5位的数据，请改成5位。"_s.arg(line.row));
             return;
         }
-        holder.bind(1, line.阅览证);
-        if (holder.step()) {
+        const QString key = cardKey(line.阅览证);
+        if (const auto holder = holders.find(key); holder != holders.end()) {
             import = refused(u"在“借阅人员批量录入.xls”文件中的第%1行中发现阅览证号与数据库中 %2  的阅览证号重名，"
-                             u"新输入的阅览证号需重新输入！"_s.arg(QString::number(line.row), holder.text(0)));
+                             u"新输入的阅览证号需重新输入！"_s.arg(QString::number(line.row), holder->second));
             return;
         }
-        holder.reset();
         // Two lines with one card would give two readers one card, which the
         // scan box could not tell apart and the register's unique index
         // refuses: the file is refused here, before anything is written.
-        const QString key = cardKey(line.阅览证);
-        if (const auto earlier = rowOfCard.constFind(key); earlier != rowOfCard.cend()) {
+        if (const auto [earlier, isNew] = rowOfCard.emplace(key, line.row); !isNew) {
             import = refused(u"在“借阅人员批量录入.xls”文件中的第%1行和第%2行中发现相同的阅览证号（%3），"
                              u"一个阅览证号只能属于一位借阅人员，请改正后再导入。"_s.arg(
-                                 QString::number(*earlier), QString::number(line.row), line.阅览证));
+                                 QString::number(earlier->second), QString::number(line.row), line.阅览证));
             return;
         }
-        rowOfCard.insert(key, line.row);
     }
 }
 

@@ -106,21 +106,22 @@ QString importWriteFailed(const QString& fileName, const QString& reason)
     return u"从“%1”导入时数据库出错：%2。已经写入的记录全部撤销，"_s.arg(fileName, clause(reason)) + kNothingImported;
 }
 
-std::vector<DataLine> dataLines(const Sheet& sheet, int columns)
+int forEachDataLine(const Sheet& sheet, int columns, const std::function<bool(int, const QStringList&)>& visit)
 {
-    std::vector<DataLine> lines;
+    Q_ASSERT(columns >= 1);
+    QStringList cells(columns);
+    int visited = 0;
     for (int row = 2; row <= rec::kMaxRows; ++row) {
-        QString first = sheet.cell(row, 1).text();
-        if (first.isEmpty())
+        cells[0] = sheet.cell(row, 1).text();
+        if (cells[0].isEmpty())
             break;
-        DataLine line {row, {}};
-        line.cells.reserve(columns);
-        line.cells.append(std::move(first));
         for (int column = 2; column <= columns; ++column)
-            line.cells.append(sheet.cell(row, column).text());
-        lines.push_back(std::move(line));
+            cells[column - 1] = sheet.cell(row, column).text();
+        ++visited;
+        if (!visit(row, cells))
+            break;
     }
-    return lines;
+    return visited;
 }
 
 }  // namespace sheets

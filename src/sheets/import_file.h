@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <vector>
+#include <functional>
 
 #include "sheets/result.h"
 #include "sheets/workbook.h"
@@ -38,15 +38,14 @@ Result<Workbook> openImportFile(const ImportFile& file);
 // The sentence for a write pass that failed and was rolled back.
 QString importWriteFailed(const QString& fileName, const QString& reason);
 
-struct DataLine {
-    int row = 0;        // the sheet row: 2 for the first data line
-    QStringList cells;  // columns A onwards, each as Cell::text() gives it
-};
-
-// The data lines of `sheet`, `columns` cells each. A cell is read as its
-// value in the General form whatever its number format (see Cell::text());
-// a cell whose text is empty counts as empty, so a formula that gives the
-// empty text in column A ends the data as a blank cell does.
-std::vector<DataLine> dataLines(const Sheet& sheet, int columns);
+// Calls `visit` for each data line of `sheet`, in order, with its sheet row
+// (2 for the first line) and the texts of its first `columns` cells, until
+// the data end or `visit` returns false; the list is reused from one line to
+// the next. A cell reads as its value in the General form whatever its
+// number format (see Cell::text()); a cell whose text is empty counts as
+// empty, so a formula that gives the empty text in column A ends the data
+// as a blank cell does. Returns the number of lines visited.
+int forEachDataLine(const Sheet& sheet, int columns,
+                    const std::function<bool(int row, const QStringList& cells)>& visit);
 
 }  // namespace sheets

@@ -130,7 +130,7 @@ void TestImportFile::missingBecomesTemplate()
     QCOMPARE(sheet.lastColumn(), 3);
     for (int column = 1; column <= 3; ++column)
         QCOMPARE(sheet.cell(1, column).text(), kHeader[column - 1]);
-    QVERIFY(dataLines(sheet, 3).empty());
+    QCOMPARE(forEachDataLine(sheet, 3, [](int, const QStringList&) { return true; }), 0);
 }
 
 // A folder of that name stands where the file should be: nothing can be
@@ -168,7 +168,7 @@ void TestImportFile::nameMatchedWithoutCase()
     put(u"书籍批量录入.XLS"_s, workbookWith({{u"条形码"_s}, {u"ISBN-1"_s}}));
     auto book = openImportFile({folder(), kName, kHeader});
     QVERIFY2(book.ok(), qPrintable(book.ok() ? QString() : book.error().message));
-    QCOMPARE(dataLines(book.value().activeSheet(), 1).size(), size_t(1));
+    QCOMPARE(forEachDataLine(book.value().activeSheet(), 1, [](int, const QStringList&) { return true; }), 1);
     QCOMPARE(files(), QStringList {u"书籍批量录入.XLS"_s});
 }
 
@@ -185,12 +185,16 @@ void TestImportFile::dataLinesEndAtEmptyA()
     QVERIFY(sheet.setNumberFormat(4, 1, u"@"_s).ok());
     QVERIFY(sheet.setText(4, 2, u"不读"_s).ok());
     QVERIFY(sheet.setText(5, 1, u"ISBN-5"_s).ok());
-    const std::vector<DataLine> lines = dataLines(sheet, 3);
-    QCOMPARE(lines.size(), size_t(2));
-    QCOMPARE(lines[0].row, 2);
-    QCOMPARE(lines[0].cells, (QStringList {u"ISBN-1"_s, u""_s, u"2.5"_s}));
-    QCOMPARE(lines[1].row, 3);
-    QCOMPARE(lines[1].cells, (QStringList {u"10001"_s, u" "_s, u""_s}));
+    QStringList seen;
+    QCOMPARE(forEachDataLine(sheet, 3,
+                             [&](int row, const QStringList& cells) {
+                                 seen << QString::number(row) + u':' + cells.join(u'|');
+                                 return true;
+                             }),
+             2);
+    QCOMPARE(seen, (QStringList {u"2:ISBN-1||2.5"_s, u"3:10001| |"_s}));
+    // The visit stops the walk by its answer.
+    QCOMPARE(forEachDataLine(sheet, 1, [&](int row, const QStringList&) { return row < 2; }), 1);
 }
 
 QTEST_MAIN(TestImportFile)
