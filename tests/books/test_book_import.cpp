@@ -286,14 +286,8 @@ void TestBookImport::missingFileBecomesTemplate()
     QVERIFY2(checked.refusal.contains(QDir::toNativeSeparators(folder_->path())), qPrintable(checked.refusal));
     QCOMPARE(testing::snapshot(db()), before);
 
-    auto made = sheets::Workbook::openFile(folder_->file(data::bookImportFileName()));
-    QVERIFY(made.ok());
-    const sheets::Sheet sheet = made.value().activeSheet();
-    QStringList header;
-    for (int column = 1; column <= sheet.lastColumn(); ++column) {
-        header << sheet.cell(1, column).text();
-    }
-    QCOMPARE(header, (QStringList {u"条形码"_s, u"书名"_s, u"金额"_s, u"所有者"_s, u"数量"_s}));
+    QCOMPARE(testing::firstRow(folder_->file(data::bookImportFileName())),
+             (QStringList {u"条形码"_s, u"书名"_s, u"金额"_s, u"所有者"_s, u"数量"_s}));
     // The template is an empty file now: the next try finds no data.
     QCOMPARE(books::checkBookImport(folder_->path()).refusal, kNoData);
 }

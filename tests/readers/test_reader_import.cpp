@@ -235,14 +235,8 @@ void TestReaderImport::missingFileBecomesTemplate()
     QCOMPARE(import.refusal, refusal);
     QCOMPARE(testing::snapshot(db()), before);
 
-    auto made = sheets::Workbook::openFile(folder_->file(data::readerImportFileName()));
-    QVERIFY(made.ok());
-    const sheets::Sheet sheet = made.value().activeSheet();
-    QStringList header;
-    for (int column = 1; column <= sheet.lastColumn(); ++column) {
-        header << sheet.cell(1, column).text();
-    }
-    QCOMPARE(header, (QStringList {u"阅览证"_s, u"姓名"_s, u"性别"_s, u"联系电话"_s, u"地址"_s}));
+    QCOMPARE(testing::firstRow(folder_->file(data::readerImportFileName())),
+             (QStringList {u"阅览证"_s, u"姓名"_s, u"性别"_s, u"联系电话"_s, u"地址"_s}));
     QCOMPARE(readers::readReaderImport(folder_->path()).refusal, kNoData);
 }
 

@@ -62,6 +62,22 @@ inline void writeImportFile(const QString& path, const QStringList& header, cons
     QVERIFY2(saved.ok(), qPrintable(saved.ok() ? QString() : saved.error().message));
 }
 
+// The texts of row 1 of the active sheet of the workbook at `path`, up to
+// its last column; empty when it does not open.
+inline QStringList firstRow(const QString& path)
+{
+    auto book = sheets::Workbook::openFile(path);
+    if (!book) {
+        return {};
+    }
+    const sheets::Sheet sheet = book.value().activeSheet();
+    QStringList row;
+    for (int column = 1; column <= sheet.lastColumn(); ++column) {
+        row << sheet.cell(1, column).text();
+    }
+    return row;
+}
+
 // Every row of the three tables, each column as text and Null as NULL: two
 // snapshots are equal exactly when no table changed.
 inline QStringList snapshot(data::Connection& db)
