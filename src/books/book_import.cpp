@@ -123,25 +123,30 @@ QString BookImport::question() const
 BookImport checkBookImport(const sheets::Workbook& book)
 {
     BookImport checked;
-    const int lines = sheets::forEachDataLine(book.activeSheet(), ColumnCount, [&](int row, const QStringList& cells) {
-        if (data::isCard(cells[Barcode])) {
-            checked = refused(
-                u"在“书籍批量录入.xls”文件的第%1行中发现条形码号为5位的数据，5位数据为阅览证号的专用数位，"
-                u"请改成非5位。"_s.arg(row));
-            return false;
-        }
-        const qint64 copies = copiesOf(cells[Quantity]);
-        if (copies > kMaxCopiesPerLine) {
-            checked = refused(
-                u"在“书籍批量录入.xls”文件的第%1行中发现数量为“%2”的数据，同一条形码一次最多导入%3本，"
-                u"请改正后再导入。"_s.arg(QString::number(row), cells[Quantity], QString::number(kMaxCopiesPerLine)));
-            return false;
-        }
-        checked.lines.push_back({row, cells[Barcode], storedTitle(cells[Title]), cells[Price], cells[Owner], copies});
-        checked.copies += copies;
-        return true;
-    });
-    if (lines == 0)
+    const auto lines = sheets::forEachDataLine(
+        book.activeSheet(), data::bookImportFileName(), ColumnCount, [&](int row, const QStringList& cells) {
+            if (data::isCard(cells[Barcode])) {
+                checked = refused(
+                    u"在“书籍批量录入.xls”文件的第%1行中发现条形码号为5位的数据，5位数据为阅览证号的专用数位，"
+                    u"请改成非5位。"_s.arg(row));
+                return false;
+            }
+            const qint64 copies = copiesOf(cells[Quantity]);
+            if (copies > kMaxCopiesPerLine) {
+                checked = refused(
+                    u"在“书籍批量录入.xls”文件的第%1行中发现数量为“%2”的数据，同一条形码一次最多导入%3本，"
+                    u"请改正后再导入。"_s.arg(QString::number(row), cells[Quantity],
+                                              QString::number(kMaxCopiesPerLine)));
+                return false;
+            }
+            checked.lines.push_back(
+                {row, cells[Barcode], storedTitle(cells[Title]), cells[Price], cells[Owner], copies});
+            checked.copies += copies;
+            return true;
+        });
+    if (!lines)
+        return refused(lines.error().message);
+    if (lines.value() == 0)
         return refused(u"书籍批量录入.xls文件中没有实存的数据，此次导入结束！"_s);
     return checked;
 }

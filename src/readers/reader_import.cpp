@@ -78,11 +78,14 @@ QString ReaderImport::question() const
 ReaderImport readReaderImport(const sheets::Workbook& book)
 {
     ReaderImport read;
-    const int lines = sheets::forEachDataLine(book.activeSheet(), ColumnCount, [&](int row, const QStringList& cells) {
-        read.lines.push_back({row, cells[Card], cells[Name], cells[Sex], cells[Phone], cells[Address]});
-        return true;
-    });
-    if (lines == 0)
+    const auto lines = sheets::forEachDataLine(
+        book.activeSheet(), data::readerImportFileName(), ColumnCount, [&](int row, const QStringList& cells) {
+            read.lines.push_back({row, cells[Card], cells[Name], cells[Sex], cells[Phone], cells[Address]});
+            return true;
+        });
+    if (!lines)
+        return refused(lines.error().message);
+    if (lines.value() == 0)
         return refused(u"借阅人员批量录入.xls文件中没有实存的数据，此次导入结束！"_s);
     return read;
 }

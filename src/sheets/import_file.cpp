@@ -106,17 +106,24 @@ QString importWriteFailed(const QString& fileName, const QString& reason)
     return u"从“%1”导入时数据库出错：%2。已经写入的记录全部撤销，"_s.arg(fileName, clause(reason)) + kNothingImported;
 }
 
-int forEachDataLine(const Sheet& sheet, int columns, const std::function<bool(int, const QStringList&)>& visit)
+Result<int> forEachDataLine(const Sheet& sheet, const QString& fileName, int columns,
+                            const std::function<bool(int, const QStringList&)>& visit)
 {
     Q_ASSERT(columns >= 1);
     QStringList cells(columns);
     int visited = 0;
     for (int row = 2; row <= rec::kMaxRows; ++row) {
-        cells[0] = sheet.cell(row, 1).text();
-        if (cells[0].isEmpty())
-            break;
-        for (int column = 2; column <= columns; ++column)
-            cells[column - 1] = sheet.cell(row, column).text();
+        for (int column = 1; column <= columns; ++column) {
+            const Cell cell = sheet.cell(row, column);
+            if (cell.type == CellType::Error) {
+                return Error {u"在“%1”文件的第%2行%3列中发现错误值%4，请改正后再导入。"_s.arg(
+                    fileName, QString::number(row), columnName(column), cell.text())};
+            }
+            cells[column - 1] = cell.text();
+            // An empty A cell ends the data; the cells beside it are not read.
+            if (column == 1 && cells[0].isEmpty())
+                return visited;
+        }
         ++visited;
         if (!visit(row, cells))
             break;

@@ -45,7 +45,12 @@ QString importWriteFailed(const QString& fileName, const QString& reason);
 // number format (see Cell::text()); a cell whose text is empty counts as
 // empty, so a formula that gives the empty text in column A ends the data
 // as a blank cell does. Returns the number of lines visited.
-int forEachDataLine(const Sheet& sheet, int columns,
-                    const std::function<bool(int row, const QStringList& cells)>& visit);
+//
+// A cell holding an error value (#N/A, #REF!, …) stops the walk before its
+// line is visited: its text is no value to store, and "#REF!" would pass
+// for a reader's card. The error names the file (`fileName`), the cell and
+// the value.
+Result<int> forEachDataLine(const Sheet& sheet, const QString& fileName, int columns,
+                            const std::function<bool(int row, const QStringList& cells)>& visit);
 
 }  // namespace sheets

@@ -2,7 +2,7 @@
 // text of digits, dates, an empty A cell ending the data) and LibreOffice
 // (formulas with their last values, number formats, a formula giving the
 // empty text in A). Every cell lands in the tables as the spreadsheet shows
-// its value. The template made for a missing file is read by python3-xlrd.
+// its value; an error value (#REF!) is refused. The template made for a missing file is read by python3-xlrd.
 // The peers must be installed (scripts/install-deps): a missing one fails.
 #include "books/book_import.h"
 #include "data/database.h"
@@ -52,6 +52,7 @@ private slots:
     void books();
     void readers_data();
     void readers();
+    void errorValueRefused();
     void templateReadByXlrd_data();
     void templateReadByXlrd();
 
@@ -83,7 +84,8 @@ void TestImportPeers::initTestCase()
         {u"-env:UserInstallation=file://"_s + made(u"profile"_s), u"--headless"_s, u"--convert-to"_s, u"xls"_s,
          u"--outdir"_s, files_.path(), made(u"lo-books.fods"_s), made(u"lo-readers.fods"_s)},
         env);
-    for (const char* name : {"xlwt-books.xls", "xlwt-readers.xls", "lo-books.xls", "lo-readers.xls"}) {
+    for (const char* name :
+         {"xlwt-books.xls", "xlwt-readers.xls", "xlwt-reader-errors.xls", "lo-books.xls", "lo-readers.xls"}) {
         QVERIFY2(QFile::exists(made(QString::fromLatin1(name))), name);
     }
 }
@@ -170,6 +172,17 @@ void TestImportPeers::readers()
     QCOMPARE(rows(u"SELECT 序号 || ' ' || quote(阅览证) || ' ' || quote(姓名) || ' ' || quote(性别) || ' ' || "
                   u"quote(联系电话) || ' ' || quote(地址) FROM 用户数据 ORDER BY ID"_s),
              register_);
+}
+
+// An error value in the card column stops the import with the cell named,
+// though its text has five characters.
+void TestImportPeers::errorValueRefused()
+{
+    place(u"xlwt-reader-errors.xls"_s, data::readerImportFileName());
+    readers::ReaderImport import = readers::readReaderImport(folder_->path());
+    readers::checkReaderImport(*library_.db, import);
+    QCOMPARE(import.refusal, u"在“借阅人员批量录入.xls”文件的第3行A列中发现错误值#REF!，请改正后再导入。"_s);
+    QVERIFY(import.lines.empty());
 }
 
 void TestImportPeers::templateReadByXlrd_data()

@@ -51,6 +51,7 @@ private slots:
     void onlyXlsx();
     void nameMatchedWithoutCase();
     void dataLinesEndAtEmptyA();
+    void errorValueStopsTheLines();
 
 private:
     QString folder() const { return dir_->path(); }
@@ -130,7 +131,7 @@ void TestImportFile::missingBecomesTemplate()
     QCOMPARE(sheet.lastColumn(), 3);
     for (int column = 1; column <= 3; ++column)
         QCOMPARE(sheet.cell(1, column).text(), kHeader[column - 1]);
-    QCOMPARE(forEachDataLine(sheet, 3, [](int, const QStringList&) { return true; }), 0);
+    QCOMPARE(forEachDataLine(sheet, kName, 3, [](int, const QStringList&) { return true; }).value(), 0);
 }
 
 // A folder of that name stands where the file should be: nothing can be
@@ -168,7 +169,8 @@ void TestImportFile::nameMatchedWithoutCase()
     put(u"书籍批量录入.XLS"_s, workbookWith({{u"条形码"_s}, {u"ISBN-1"_s}}));
     auto book = openImportFile({folder(), kName, kHeader});
     QVERIFY2(book.ok(), qPrintable(book.ok() ? QString() : book.error().message));
-    QCOMPARE(forEachDataLine(book.value().activeSheet(), 1, [](int, const QStringList&) { return true; }), 1);
+    QCOMPARE(
+        forEachDataLine(book.value().activeSheet(), kName, 1, [](int, const QStringList&) { return true; }).value(), 1);
     QCOMPARE(files(), QStringList {u"书籍批量录入.XLS"_s});
 }
 
@@ -186,15 +188,45 @@ void TestImportFile::dataLinesEndAtEmptyA()
     QVERIFY(sheet.setText(4, 2, u"不读"_s).ok());
     QVERIFY(sheet.setText(5, 1, u"ISBN-5"_s).ok());
     QStringList seen;
-    QCOMPARE(forEachDataLine(sheet, 3,
-                             [&](int row, const QStringList& cells) {
-                                 seen << QString::number(row) + u':' + cells.join(u'|');
-                                 return true;
-                             }),
-             2);
+    const auto lines = forEachDataLine(sheet, kName, 3, [&](int row, const QStringList& cells) {
+        seen << QString::number(row) + u':' + cells.join(u'|');
+        return true;
+    });
+    QCOMPARE(lines.value(), 2);
     QCOMPARE(seen, (QStringList {u"2:ISBN-1||2.5"_s, u"3:10001| |"_s}));
     // The visit stops the walk by its answer.
-    QCOMPARE(forEachDataLine(sheet, 1, [&](int row, const QStringList&) { return row < 2; }), 1);
+    QCOMPARE(forEachDataLine(sheet, kName, 1, [&](int row, const QStringList&) { return row < 2; }).value(), 1);
+}
+
+// An error value is no value to import: the walk stops before its line,
+// naming the file, the cell and the value, wherever in the line it stands.
+void TestImportFile::errorValueStopsTheLines()
+{
+    auto label = [](int row, int col, const QByteArray& text) {
+        return testutil::record(rec::kLabel,
+                                Bytes().u16(row - 1).u16(col - 1).u16(15).u16(int(text.size())).u8(0).raw(text));
+    };
+    auto error = [](int row, int col, int code) {
+        return testutil::record(rec::kBoolErr, Bytes().u16(row - 1).u16(col - 1).u16(15).u8(code).u8(1));
+    };
+    const QByteArray stream = testutil::oneSheet(label(1, 1, "A") + label(2, 1, "ISBN-1") + label(2, 2, "B")
+                                                 + error(3, 1, 0x17) + error(4, 3, 0x2A));
+    auto book = Workbook::fromWorkbookStream(stream);
+    QVERIFY(book.ok());
+    QStringList seen;
+    const auto lines = forEachDataLine(book.value().activeSheet(), kName, 3, [&](int row, const QStringList& cells) {
+        seen << QString::number(row) + u':' + cells.join(u'|');
+        return true;
+    });
+    QVERIFY(!lines.ok());
+    QCOMPARE(lines.error().message, u"在“书籍批量录入.xls”文件的第3行A列中发现错误值#REF!，请改正后再导入。"_s);
+    QCOMPARE(seen, QStringList {u"2:ISBN-1|B|"_s});
+    // Beside a card, in a later column.
+    const QByteArray later = testutil::oneSheet(label(2, 1, "A0001") + error(2, 3, 0x2A));
+    const auto second = forEachDataLine(Workbook::fromWorkbookStream(later).value().activeSheet(), kName, 3,
+                                        [](int, const QStringList&) { return true; });
+    QVERIFY(!second.ok());
+    QCOMPARE(second.error().message, u"在“书籍批量录入.xls”文件的第2行C列中发现错误值#N/A，请改正后再导入。"_s);
 }
 
 QTEST_MAIN(TestImportFile)

@@ -7,6 +7,8 @@ writes into OUTDIR, for each import (books, readers):
   xlwt-books.xls, xlwt-readers.xls   written by python3-xlwt: numbers, text
                                      that looks like a number, dates, and an
                                      empty A cell that ends the data
+  xlwt-reader-errors.xls             a reader file whose row 3 holds the
+                                     error value #REF! for a card
   lo-books.fods, lo-readers.fods     flat OpenDocument sheets with formulas
                                      and their values, for LibreOffice to
                                      turn into .xls
@@ -70,6 +72,17 @@ xlwt_file("xlwt-readers.xls", READER_HEADER, [
     [None, "不读", None, None, None],
     ["123", "三位", None, None, None],
 ])
+
+# "#REF!" has five characters: it must not pass for a card.
+book = xlwt.Workbook(encoding="utf-8")
+sheet = book.add_sheet("Sheet1")
+for c, text in enumerate(READER_HEADER):
+    sheet.write(0, c, text)
+sheet.write(1, 0, "B0001")
+sheet.write(1, 1, "赵六")
+sheet.row(2).set_cell_error(0, "#REF!")
+sheet.write(2, 1, "钱七")
+book.save(os.path.join(OUT, "xlwt-reader-errors.xls"))
 
 
 def fods(name, rows):
