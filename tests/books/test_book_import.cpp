@@ -6,6 +6,7 @@
 #include "data/database.h"
 #include "data/settings.h"
 #include "fixture.h"
+#include "sheets/import_file.h"
 #include "support/import_support.h"
 #include "ui/startup.h"
 
@@ -256,7 +257,8 @@ void TestBookImport::cellsReadAsTheyShow()
                           }));
 }
 
-// One transaction: a failure on the third record takes back the first two.
+// One transaction: a failure on the third record takes back the first two,
+// and the user is told that nothing was imported.
 void TestBookImport::failedWriteLeavesTables()
 {
     seed().book(1, u"OLD-1"_s, u"《旧书》"_s);
@@ -266,7 +268,15 @@ void TestBookImport::failedWriteLeavesTables()
               u"BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
     const books::BookImport checked = importOf({line(u"ISBN-1"_s, u"2"_s), line(u"ISBN-2"_s, u"2"_s)});
     QVERIFY2(checked.ok(), qPrintable(checked.refusal));
-    QVERIFY_THROWS_EXCEPTION(data::DbError, books::writeBookImport(db(), checked, QDate(2024, 9, 1)));
+    QString told;
+    try {
+        books::writeBookImport(db(), checked, QDate(2024, 9, 1));
+    } catch (const data::DbError& error) {
+        told = sheets::importWriteFailed(data::bookImportFileName(), error.message());
+    }
+    QVERIFY2(told.startsWith(u"从“书籍批量录入.xls”导入时数据库出错："_s), qPrintable(told));
+    QVERIFY2(told.contains(u"disk full"_s), qPrintable(told));
+    QVERIFY2(told.endsWith(u"。已经写入的记录全部撤销，此次没有导入任何数据。"_s), qPrintable(told));
     QCOMPARE(testing::snapshot(db()), before);
     // The connection is usable afterwards and the next import numbers on.
     db().exec(u"DROP TRIGGER refuse_third"_s);
