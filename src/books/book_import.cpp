@@ -6,6 +6,8 @@
 #include "data/settings.h"
 #include "sheets/import_file.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <cmath>
 
@@ -54,6 +56,13 @@ data::Value nullIfEmpty(const QString& text)
 QStringList importHeader()
 {
     return {u"条形码"_s, u"书名"_s, u"金额"_s, u"所有者"_s, u"数量"_s};
+}
+
+QString importInstructions(const QString& dataDir)
+{
+    return u"    "
+           u"批量导入说明：导入文件位于数据文件夹“%1”下的“书籍批量录入.xls”，其中“第5列”的“数量”指同一条形码书的本数，"
+           u"不填表示1本。"_s.arg(QDir::toNativeSeparators(QDir(dataDir).absolutePath()));
 }
 
 double leadingNumber(QStringView text)

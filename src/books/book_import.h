@@ -27,6 +27,10 @@ namespace books {
 // file carries them.
 QStringList importHeader();
 
+// The text of the instructions panel: where the file lies (the data
+// folder, by its real path) and what its fifth column means.
+QString importInstructions(const QString& dataDir);
+
 // A line with more copies than this is refused: no school library owns so
 // many copies of one barcode, and such a count is a shifted column (an ISBN
 // in the quantity column) that would write for hours.

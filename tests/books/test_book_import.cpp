@@ -54,6 +54,7 @@ private slots:
     void cellsReadAsTheyShow();
     void failedWriteLeavesTables();
     void missingFileBecomesTemplate();
+    void instructionsNameTheDataFolder();
 
 private:
     data::Connection& db() { return *library_.db; }
@@ -300,6 +301,14 @@ void TestBookImport::missingFileBecomesTemplate()
              (QStringList {u"条形码"_s, u"书名"_s, u"金额"_s, u"所有者"_s, u"数量"_s}));
     // The template is an empty file now: the next try finds no data.
     QCOMPARE(books::checkBookImport(folder_->path()).refusal, kNoData);
+}
+
+void TestBookImport::instructionsNameTheDataFolder()
+{
+    QCOMPARE(
+        books::importInstructions(folder_->path()),
+        u"    批量导入说明：导入文件位于数据文件夹“%1”下的“书籍批量录入.xls”，其中“第5列”的“数量”指同一条形码书的本数，"
+        u"不填表示1本。"_s.arg(QDir::toNativeSeparators(folder_->path())));
 }
 
 QTEST_MAIN(TestBookImport)
