@@ -1,8 +1,9 @@
 // Both imports on files written by other programs: python3-xlwt (numbers,
-// text of digits, dates, an empty A cell ending the data) and LibreOffice
-// (formulas with their last values, number formats, a formula giving the
-// empty text in A). Every cell lands in the tables as the spreadsheet shows
-// its value; an error value (#REF!) is refused. The template made for a missing file is read by python3-xlrd.
+// text of digits, dates, an empty A cell ending the data, the data on the
+// active second sheet) and LibreOffice (formulas with their last values,
+// number formats, a formula giving the empty text in A). Every cell lands in
+// the tables as the spreadsheet shows its value; an error value (#REF!) is
+// refused. The template made for a missing file is read by python3-xlrd.
 // The peers must be installed (scripts/install-deps): a missing one fails.
 #include "books/book_import.h"
 #include "data/database.h"

@@ -28,9 +28,18 @@ BOOK_HEADER = ["条形码", "书名", "金额", "所有者", "数量"]
 READER_HEADER = ["阅览证", "姓名", "性别", "联系电话", "地址"]
 
 
-def xlwt_file(name, header, rows):
+def xlwt_file(name, header, rows, notes_first=False):
     book = xlwt.Workbook(encoding="utf-8")
+    if notes_first:
+        # A sheet before the data that is not the active one: the import
+        # reads the active sheet, so its A2 must not be taken for data.
+        notes = book.add_sheet("说明")
+        notes.write(1, 0, "12345")
+        notes.set_selected(False)
     sheet = book.add_sheet("Sheet1")
+    if notes_first:
+        sheet.set_selected(True)
+        book.active_sheet = 1
     styles = {
         "0.00": xlwt.easyxf(num_format_str="0.00"),
         "00000": xlwt.easyxf(num_format_str="00000"),
@@ -52,16 +61,17 @@ def xlwt_file(name, header, rows):
     book.save(os.path.join(OUT, name))
 
 
-# Books: a barcode typed as a number, a price shown with two decimals, a date
-# for an owner, a quantity as a number and as "3本", a text barcode of
-# digits; row 5 has no barcode, so row 6 is never read.
+# Books, on the second sheet, which is the active one: a barcode typed as a
+# number, a price shown with two decimals, a date for an owner, a quantity
+# as a number and as "3本", a text barcode of digits; row 5 has no barcode,
+# so row 6 is never read.
 xlwt_file("xlwt-books.xls", BOOK_HEADER, [
     [9787111234567, "语文", (12.5, "0.00"), "图书室", 2],
     ["000123", "《数学》", "15", datetime.date(2015, 6, 14), "3本"],
     ["ISBN-X", "英语", None, None, None],
     [None, "不读", None, None, None],
     ["12345", "五位", None, None, None],
-])
+], notes_first=True)
 
 # Readers: a card typed as a number, a card of digits as text, a phone
 # number as a number, a date for an address, an empty name; row 5 ends it.
