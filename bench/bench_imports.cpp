@@ -13,7 +13,6 @@
 #include "data/settings.h"
 #include "readers/reader_import.h"
 #include "seed.h"
-#include "sheets/import_file.h"
 #include "sheets/workbook.h"
 
 #include <QCoreApplication>
@@ -52,7 +51,7 @@ void save(const sheets::Workbook& book, const QString& path)
 }
 
 // Barcodes as ISBN numbers, titles, prices shown with two decimals; the
-// quantities 1, 2, 2 over and over (a few written as "2本"), 100,000 copies.
+// quantities 1, 1, 3 over and over (a few written as "3本"), 100,000 copies.
 void writeBookFile(const QString& path)
 {
     sheets::Workbook book = sheets::Workbook::createEmpty();
@@ -68,8 +67,8 @@ void writeBookFile(const QString& path)
         (void)sheet.setNumber(row, 3, 10 + i % 50 + 0.5);
         (void)sheet.setNumberFormat(row, 3, u"0.00"_s);
         (void)sheet.setText(row, 4, u"图书室"_s);
-        const int quantity = i % 3 == 0 ? 1 : 2;
-        if (i % 100 == 1) {
+        const int quantity = i % 3 == 2 ? 3 : 1;
+        if (i % 100 == 2) {
             (void)sheet.setText(row, 5, u"%1本"_s.arg(quantity));
         } else {
             (void)sheet.setNumber(row, 5, quantity);
