@@ -56,6 +56,7 @@ public:
     data::Library& library() { return library_; }
     Seeder& seed() { return seeder_; }
     QString dataDir() const { return folder_.path(); }
+    QString file(const QString& name) const { return folder_.file(name); }
 
 private:
     DataFolder folder_;
