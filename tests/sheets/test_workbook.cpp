@@ -127,9 +127,9 @@ void TestWorkbook::newWorkbookHead()
     for (int i = 0; i < 21; ++i) {
         const QByteArray xf = data(rec::kXf, i);
         QCOMPARE(xf.size(), 20);
-        const bool style = biff::u16(xf.constData() + 4) & 0x0004;
+        const bool style = biff::u16(xf.constData() + rec::xf::typeAndParent) & rec::xf::kStyle;
         QCOMPARE(style, i != 15);
-        const int font = biff::u16(xf.constData());
+        const int font = biff::u16(xf.constData() + rec::xf::font);
         QVERIFY(font <= 3);
     }
     QCOMPARE(data(rec::kXf, 15).toHex(' '), fromHex("0000 0000 0100 20 00 00 00 00000000 00000000 C020").toHex(' '));
