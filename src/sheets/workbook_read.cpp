@@ -4,6 +4,7 @@
 
 #include "sheets/file_kind.h"
 #include "sheets/numbers.h"
+#include "sheets/workbook.h"
 
 using namespace Qt::StringLiterals;
 
@@ -33,7 +34,10 @@ struct Globals {
     bool sawWindow1 = false;
 };
 
-// Reads the SST record and its CONTINUE records into the string pool.
+// Reads the SST record and its CONTINUE records into the string pool. Some
+// writers declare more strings than the table holds: the strings that are
+// there are read, and only a cell that refers past them is refused. A string
+// cut off in the middle is damage.
 bool readSst(biff::RecordReader& rr, QByteArrayView first, WorkbookData& book)
 {
     std::vector<QByteArrayView> segs {first};
@@ -47,7 +51,7 @@ bool readSst(biff::RecordReader& rr, QByteArrayView first, WorkbookData& book)
     // Each string takes at least three bytes: a count beyond that is damage
     // and must not decide how much memory we reserve.
     book.strings.reserve(std::min<qint64>(unique, in.remaining() / 3));
-    for (quint32 i = 0; i < unique; ++i) {
+    for (quint32 i = 0; i < unique && !in.atEnd(); ++i) {
         biff::RichString s;
         if (!biff::readRichString(in, s))
             return false;
@@ -335,7 +339,10 @@ private:
             return Ok {};
         const quint32 isst = u32(p + 6);
         if (isst >= book_.strings.size())
-            return damaged(u"工作表“%1”引用了不存在的共享字符串"_s.arg(sh_.name));
+            return damaged(u"工作表“%1”的单元格%2引用了不存在的共享字符串（第%3个，表中只有%4个）"_s
+                               .arg(sh_.name, cellName(u16(p) + 1, u16(p + 2) + 1))
+                               .arg(qulonglong(isst) + 1)
+                               .arg(book_.strings.size()));
         if (CellSlot* c = put(p, Kind::Text))
             c->index = isst;
         if (sh_.sstRefs.empty() || sh_.sstRefs.back() != isst)

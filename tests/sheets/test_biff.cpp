@@ -233,6 +233,14 @@ void TestBiff::sstSplits_data()
         << QStringList {u"xyz"_s, u"Q"_s};
     QTest::newRow("empty string") << std::vector<QByteArray> {counts(2) + fromHex("0000 00 0100 00 5A")}
                                   << QStringList {QString(), u"Z"_s};
+    // Declares 7,668 strings and holds two: the two are read.
+    QTest::newRow("fewer strings than declared")
+        << std::vector<QByteArray> {Bytes().u32(7668).u32(7668).b + fromHex("0300 00 616263 0200 01 2D4E 8765")}
+        << QStringList {u"abc"_s, u"中文"_s};
+    QTest::newRow("fewer, the last across a CONTINUE")
+        << std::vector<QByteArray> {Bytes().u32(90).u32(90).b + fromHex("0100 00 78 0400 00 6162"),
+                                    fromHex("01 2D4E 8765")}
+        << QStringList {u"x"_s, u"ab中文"_s};
 }
 
 void TestBiff::sstSplits()
