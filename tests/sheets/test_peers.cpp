@@ -320,6 +320,9 @@ void TestPeers::readPeerFiles()
     QVERIFY(std::abs(s.columnWidth(1) - 17) < 0.05);
     QVERIFY(std::abs(s.columnWidth(2) - 20) < 0.05);
     QCOMPARE(book.value().sheet(1).cell(3, 3).text(), u"2015-6-14"_s);
+    // Numbers in the file's own formats, whatever ids the writer gave them.
+    QCOMPARE(book.value().sheet(1).cell(7, 2).text(), u"2.5"_s);
+    QCOMPARE(book.value().sheet(1).cell(8, 2).text(), u"0.125"_s);
 }
 
 void TestPeers::read1904()

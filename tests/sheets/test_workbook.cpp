@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "biff_test_util.h"
+#include "cfb_test_util.h"
 #include "sheets/cfb.h"
 #include "sheets/workbook.h"
 #include "sheets/workbook_read.h"
@@ -79,6 +80,8 @@ private slots:
     void sharedStringsStayBounded();
     void otherStreamsKept();
     void readsDateSystemAndActiveSheet();
+    void numbersInTheFilesFormats_data();
+    void numbersInTheFilesFormats();
     void formulaResults();
     void clearingSharedFormulaAnchor();
     void writeToDeviceMatchesBytes();
@@ -529,6 +532,47 @@ void TestWorkbook::readsDateSystemAndActiveSheet()
     QCOMPARE(book.value().activeSheet().cell(1, 1).text(), u"2015-6-14"_s);
     QVERIFY(book.value().activeSheet().setDate(2, 1, QDate(2015, 6, 14)).ok());
     QCOMPARE(book.value().activeSheet().cell(2, 1).number, 40707.0);
+}
+
+void TestWorkbook::numbersInTheFilesFormats_data()
+{
+    QTest::addColumn<int>("formatId");
+    QTest::addColumn<QString>("format");  // the file's FORMAT for the id; none when empty
+    QTest::addColumn<bool>("date1904");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    const double halfPastTwelve = 0.5208333333333334;
+    // Gnumeric numbers its own formats from 50, among the built-in date ids.
+    QTest::newRow("file's 50: #,##0.000") << 50 << u"#,##0.000"_s << false << 2.5 << u"2.5"_s;
+    QTest::newRow("file's 51: 0.0%") << 51 << u"0.0%"_s << false << 0.125 << u"0.125"_s;
+    QTest::newRow("file's 52: a date") << 52 << u"yyyy-m-d"_s << false << 42169.0 << u"2015-6-14"_s;
+    QTest::newRow("built-in 50") << 50 << QString() << false << 2.5 << u"1900-1-2 12:00:00"_s;
+    QTest::newRow("time") << 164 << u"h:mm"_s << false << halfPastTwelve << u"12:30:00"_s;
+    QTest::newRow("1904: time") << 164 << u"h:mm"_s << true << halfPastTwelve << u"12:30:00"_s;
+    QTest::newRow("1904: built-in time") << 20 << QString() << true << halfPastTwelve << u"12:30:00"_s;
+    QTest::newRow("1904: date and time") << 164 << u"yyyy-m-d h:mm"_s << true << 40707.5 << u"2015-6-14 12:00:00"_s;
+}
+
+void TestWorkbook::numbersInTheFilesFormats()
+{
+    QFETCH(int, formatId);
+    QFETCH(QString, format);
+    QFETCH(bool, date1904);
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    testutil::BookSpec spec;
+    spec.date1904 = date1904;
+    if (!format.isEmpty())
+        spec.extraGlobals += testutil::record(rec::kFormat,
+                                              Bytes().u16(formatId).u16(int(format.size())).u8(0).latin(format));
+    // XF 21: the default cell format with that number format.
+    spec.extraGlobals += testutil::record(
+        rec::kXf, Bytes().u16(0).u16(formatId).u16(0x0001).u8(0x20).u8(0).u8(0).u8(0x04).u32(0).u32(0).u16(0x20C0));
+    spec.sheets.push_back({u"S"_s, testutil::record(rec::kNumber, Bytes().u16(0).u16(0).u16(21).f64(value))});
+    auto book = Workbook::fromWorkbookStream(testutil::buildStream(spec));
+    QVERIFY2(book.ok(), cfbtest::errorOf(book).constData());
+    QCOMPARE(book.value().sheet(0).cell(1, 1).text(), text);
+    QCOMPARE(reopen(book.value()).sheet(0).cell(1, 1).text(), text);
 }
 
 void TestWorkbook::formulaResults()
