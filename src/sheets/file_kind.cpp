@@ -62,14 +62,9 @@ Error withoutCompoundFile(QByteArrayView b)
 
 const QByteArray* workbookStream(const CompoundFile& file)
 {
-    return file.stream(u"Workbook"_s);
-}
-
-Error withoutWorkbookStream(const CompoundFile& file)
-{
-    if (file.stream(u"Book"_s))
-        return olderThanExcel97(u"Excel 5.0或95"_s);
-    return notAWorkbook();
+    if (const QByteArray* s = file.stream(u"Workbook"_s))
+        return s;
+    return file.stream(u"Book"_s);
 }
 
 std::optional<Error> olderThanBiff8(quint16 id, QByteArrayView data)

@@ -21,12 +21,11 @@ namespace sheets::filekind {
 // else says that the file is no workbook.
 Error withoutCompoundFile(QByteArrayView bytes);
 
-// The stream of a compound file that holds the workbook, "Workbook" (names
-// compare without case); nullptr when there is none.
+// The stream of a compound file that holds the workbook: "Workbook", else
+// "Book", where Excel 5.0 and 95 keep theirs and some writers put BIFF8 (the
+// stream's BOF tells which: see olderThanBiff8). Names compare without case.
+// nullptr when there is neither.
 const QByteArray* workbookStream(const CompoundFile& file);
-// Why a compound file without a workbook stream cannot be read: a "Book"
-// stream is where Excel 5.0 and 95 keep theirs.
-Error withoutWorkbookStream(const CompoundFile& file);
 
 // Looks at the first record of a workbook stream: the error for the BOF of
 // a file older than Excel 97 (or a bare BIFF2-4 BOF), nothing otherwise.

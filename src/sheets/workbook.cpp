@@ -55,12 +55,20 @@ Result<Workbook> Workbook::open(QByteArrayView bytes)
         return container.error();
     const QByteArray* stream = filekind::workbookStream(container.value());
     if (!stream)
-        return filekind::withoutWorkbookStream(container.value());
+        return filekind::notAWorkbook();
     auto book = fromStream(*stream);
     if (!book)
         return book.error();
-    // The stream itself is written anew on saving; keep the rest.
-    container.value().setStream(u"Workbook"_s, {});
+    // The workbook is written anew on saving; the rest is kept. A "Book"
+    // stream goes: it is either the workbook just read or an Excel 5.0/95
+    // copy beside it (a file saved as "97 and 5.0/95"), which would show a
+    // reader that prefers it the workbook as it was before. The workbook
+    // keeps its place and is spelt "Workbook", as Excel spells it: some
+    // readers look for those letters and no others.
+    CompoundFile& cf = container.value();
+    cf.removeStream(u"Book"_s);
+    cf.setStream(u"Workbook"_s, {});
+    CompoundFile::child(cf.root(), u"Workbook")->name = u"Workbook"_s;
     book.value().d_->container = std::move(container.value());
     return book;
 }

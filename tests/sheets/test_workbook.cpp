@@ -82,6 +82,8 @@ private slots:
     void readsDateSystemAndActiveSheet();
     void numbersInTheFilesFormats_data();
     void numbersInTheFilesFormats();
+    void streamsBesideTheWorkbook_data();
+    void streamsBesideTheWorkbook();
     void formulaResults();
     void clearingSharedFormulaAnchor();
     void writeToDeviceMatchesBytes();
@@ -573,6 +575,59 @@ void TestWorkbook::numbersInTheFilesFormats()
     QVERIFY2(book.ok(), cfbtest::errorOf(book).constData());
     QCOMPARE(book.value().sheet(0).cell(1, 1).text(), text);
     QCOMPARE(reopen(book.value()).sheet(0).cell(1, 1).text(), text);
+}
+
+void TestWorkbook::streamsBesideTheWorkbook_data()
+{
+    // Streams as "name:kind", kind 8 for our BIFF8 workbook, 5 for an Excel
+    // 5.0/95 one, x for other bytes; and the streams of the saved file, the
+    // workbook spelt as Excel spells it.
+    QTest::addColumn<QStringList>("streams");
+    QTest::addColumn<QStringList>("saved");
+    const QString summary = u"\u0005SummaryInformation"_s;
+    // Saved as "97 and 5.0/95": an old copy beside the workbook.
+    QTest::newRow("Workbook and Book") << QStringList {u"Workbook:8"_s, u"Book:5"_s, summary + u":x"_s}
+                                       << QStringList {u"Workbook"_s, summary};
+    QTest::newRow("WorkBook and Book") << QStringList {u"WorkBook:8"_s, u"Book:5"_s} << QStringList {u"Workbook"_s};
+    QTest::newRow("WORKBOOK") << QStringList {u"WORKBOOK:8"_s} << QStringList {u"Workbook"_s};
+    QTest::newRow("Workbook and BOOK") << QStringList {u"Workbook:8"_s, u"BOOK:5"_s} << QStringList {u"Workbook"_s};
+    // BIFF8 where Excel 5.0/95 keep theirs: the BOF decides.
+    QTest::newRow("BIFF8 in Book") << QStringList {u"Book:8"_s} << QStringList {u"Workbook"_s};
+    QTest::newRow("BIFF8 in BOOK") << QStringList {u"BOOK:8"_s, summary + u":x"_s}
+                                   << QStringList {u"Workbook"_s, summary};
+}
+
+void TestWorkbook::streamsBesideTheWorkbook()
+{
+    QFETCH(QStringList, streams);
+    QFETCH(QStringList, saved);
+    Workbook old = Workbook::createEmpty();
+    QVERIFY(old.sheet(0).setText(1, 1, u"旧"_s).ok());
+    const QByteArray biff5 = testutil::record(rec::kBof, Bytes().u16(0x0500).u16(5).u16(0).u16(0))
+                             + testutil::record(rec::kEof, {});
+    CompoundFile cf;
+    for (const QString& s : streams) {
+        const QString kind = s.section(u':', -1);
+        cf.setStream(s.section(u':', 0, -2), kind == u"8"_s   ? streamOf(old)
+                                             : kind == u"5"_s ? biff5
+                                                              : QByteArray("other bytes"));
+    }
+    auto opened = Workbook::open(cf.write().value());
+    QVERIFY2(opened.ok(), cfbtest::errorOf(opened).constData());
+    QCOMPARE(opened.value().sheet(0).cell(1, 1).text(), u"旧"_s);
+    QVERIFY(opened.value().sheet(0).setText(1, 1, u"新"_s).ok());
+
+    // One workbook in the saved file, the changed one.
+    const QByteArray file = opened.value().toBytes().value();
+    auto back = CompoundFile::read(file);
+    QVERIFY(back.ok());
+    QStringList names;
+    for (const CompoundFile::Entry& e : back.value().root().children)
+        names << e.name;
+    names.sort();
+    saved.sort();
+    QCOMPARE(names, saved);
+    QCOMPARE(Workbook::open(file).value().sheet(0).cell(1, 1).text(), u"新"_s);
 }
 
 void TestWorkbook::formulaResults()
