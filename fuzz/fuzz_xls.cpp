@@ -2,6 +2,7 @@
 // never a crash, a hang, a leak or undefined behaviour. Built and run by
 // scripts/fuzz-xls, not by the normal build.
 #include "sheets/cfb.h"
+#include "sheets/file_kind.h"
 #include "sheets/workbook.h"
 
 #include <algorithm>
@@ -121,7 +122,7 @@ void fuzzOne(const uint8_t* data, size_t size)
         return;
     }
     checkRoundTrip(cf.value());
-    if (const QByteArray* workbook = cf.value().stream(u"Workbook"_s))
+    if (const QByteArray* workbook = sheets::filekind::workbookStream(cf.value()))
         checkWorkbook(*workbook);
 }
 

@@ -25,6 +25,11 @@ inline quint32 u32(const char* p)
     return quint32(quint8(p[0])) | (quint32(quint8(p[1])) << 8) | (quint32(quint8(p[2])) << 16)
            | (quint32(quint8(p[3])) << 24);
 }
+inline void put16(char* p, quint16 v)
+{
+    p[0] = char(v & 0xFF);
+    p[1] = char(v >> 8);
+}
 inline double f64(const char* p)
 {
     quint64 bits = quint64(u32(p)) | (quint64(u32(p + 4)) << 32);

@@ -5,12 +5,14 @@
 
 #include <QtGlobal>
 
+#include <array>
+
 namespace sheets::rec {
 
 // Workbook globals and substream framing.
 inline constexpr quint16 kEof = 0x000A;
 inline constexpr quint16 kBof = 0x0809;
-inline constexpr quint16 kBofBiff2 = 0x0009;  // these three only to recognise old files
+inline constexpr quint16 kBofBiff2 = 0x0009;  // these three only to recognise bare pre-97 files
 inline constexpr quint16 kBofBiff3 = 0x0209;
 inline constexpr quint16 kBofBiff4 = 0x0409;
 inline constexpr quint16 kContinue = 0x003C;
@@ -88,7 +90,7 @@ inline constexpr quint16 kShrFmla = 0x04BC;  // a shared formula
 inline constexpr quint16 kArray = 0x0221;    // an array formula
 inline constexpr quint16 kTable = 0x0236;    // a data table
 
-// BOF substream types.
+// BOF versions (Excel 5.0 and 95 both write 0500) and substream types.
 inline constexpr quint16 kBiff8Version = 0x0600;
 inline constexpr quint16 kBiff5Version = 0x0500;
 inline constexpr quint16 kDtGlobals = 0x0005;
@@ -103,15 +105,47 @@ inline constexpr int kMaxCellChars = 32767;
 inline constexpr int kMaxXfs = 4050;            // what Excel 97-2003 accepts in one workbook
 inline constexpr int kFirstCustomFormat = 164;  // number format ids below are built in
 inline constexpr int kRowsPerBlock = 32;        // rows grouped under one DBCELL
-inline constexpr int kXfSize = 20;
 inline constexpr int kRowSize = 16;
 inline constexpr int kColInfoSize = 12;
 inline constexpr int kDefaultCellXf = 15;  // the cell XF used where nothing else is given
 
-// Horizontal alignment codes of an XF (its low three bits of byte 6).
-inline constexpr int kAlignGeneral = 0;
-inline constexpr int kAlignLeft = 1;
-inline constexpr int kAlignCentre = 2;
-inline constexpr int kAlignRight = 3;
+// An XF record: a cell or a style format, always 20 bytes in BIFF8, kept and
+// written whole. Its fields are reached through the offsets below.
+inline constexpr int kXfSize = 20;
+using XfBytes = std::array<char, kXfSize>;
+
+// Byte offsets and bits in an XF record. The rotation (byte 7), the indent
+// (byte 8) and the borders (bytes 10-17) are kept as read and never looked at.
+namespace xf {
+inline constexpr int font = 0;            // 2 bytes: the FONT index (there is no font 4)
+inline constexpr int numberFormat = 2;    // 2 bytes: the FORMAT id
+inline constexpr int typeAndParent = 4;   // 2 bytes: locked, hidden, style; the parent style XF above
+inline constexpr int alignment = 6;       // horizontal alignment, wrap, vertical alignment
+inline constexpr int usedAttributes = 9;  // which attribute groups this XF sets itself
+inline constexpr int fillColours = 18;    // 2 bytes: pattern colour (bits 0-6), background colour (bits 7-13)
+
+// In typeAndParent.
+inline constexpr quint16 kLocked = 0x0001;
+inline constexpr quint16 kHidden = 0x0002;
+inline constexpr quint16 kStyle = 0x0004;     // a style XF rather than a cell XF
+inline constexpr int kParentShift = 4;        // the parent style XF sits in bits 4-15
+inline constexpr quint16 kNoParent = 0xFFF0;  // the parent field of a style XF
+
+// In alignment. The horizontal codes are the values of sheets::HAlign.
+inline constexpr quint8 kHorizontalMask = 0x07;
+inline constexpr quint8 kVerticalBottom = 0x20;
+
+// In usedAttributes: a cell XF's bit says that the attribute group is its
+// own rather than its style's; a style XF's bits say the opposite. The six
+// groups are the number format, font, alignment, border, fill, protection.
+inline constexpr quint8 kUsedNumberFormat = 0x04;
+inline constexpr quint8 kUsedFont = 0x08;
+inline constexpr quint8 kUsedAlignment = 0x10;
+inline constexpr quint8 kUsedAll = 0xFC;
+
+// In fillColours: the colours of a cell without a fill, the window's text
+// (64) on the window's background (65).
+inline constexpr quint16 kWindowColours = 64 | (65 << 7);
+}  // namespace xf
 
 }  // namespace sheets::rec

@@ -46,6 +46,17 @@ const QByteArray* CompoundFile::stream(const QString& name) const
     return e && !e->isStorage ? &e->data : nullptr;
 }
 
+bool CompoundFile::removeStream(const QString& name)
+{
+    auto& kids = root_.children;
+    const auto it = std::find_if(kids.begin(), kids.end(),
+                                 [&](const Entry& e) { return !e.isStorage && compareNames(e.name, name) == 0; });
+    if (it == kids.end())
+        return false;
+    kids.erase(it);
+    return true;
+}
+
 void CompoundFile::setStream(const QString& name, QByteArray data)
 {
     if (Entry* e = child(root_, name)) {

@@ -59,6 +59,8 @@ public:
     const QByteArray* stream(const QString& name) const;
     // Replaces or adds a top-level stream, keeping its place when it exists.
     void setStream(const QString& name, QByteArray data);
+    // Removes a top-level stream; false when there is no stream of that name.
+    bool removeStream(const QString& name);
 
     const Entry& root() const { return root_; }
     Entry& root() { return root_; }

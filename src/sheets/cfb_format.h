@@ -44,6 +44,7 @@ inline constexpr int majorVersion = 26;
 inline constexpr int byteOrder = 28;
 inline constexpr int sectorShift = 30;
 inline constexpr int miniSectorShift = 32;
+inline constexpr int reserved = 34;              // 6 bytes, zero
 inline constexpr int directorySectorCount = 40;  // version 4 only; 0 in version 3
 inline constexpr int fatSectorCount = 44;
 inline constexpr int firstDirectorySector = 48;

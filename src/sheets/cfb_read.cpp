@@ -7,6 +7,7 @@
 // is copied out twice (the mini stream once more, as its container).
 #include "sheets/cfb.h"
 #include "sheets/cfb_format.h"
+#include "sheets/file_kind.h"
 
 #include <QtEndian>
 
@@ -36,10 +37,6 @@ quint64 u64(const char* p)
 // The chain length that means "follow it to ENDOFCHAIN".
 constexpr quint64 kToEnd = ~quint64(0);
 
-Error notAWorkbook()
-{
-    return Error {u"文件不是Excel 97-2003工作簿（.xls）"_s};
-}
 Error corrupt(const QString& what)
 {
     return Error {u"文件已损坏："_s + what};
@@ -55,24 +52,6 @@ QString shownName(const QString& name)
             shown += c;
     }
     return shown;
-}
-
-// A clearer word for two kinds of file that users often take for an .xls.
-std::optional<Error> recogniseOtherFormat(QByteArrayView b)
-{
-    if (b.size() >= 4 && b[0] == 'P' && b[1] == 'K' && b[2] == 3 && b[3] == 4)
-        return Error {u"文件是Excel 2007或更新版本的工作簿（.xlsx），不是Excel 97-2003工作簿（.xls）；"
-                      u"请在电子表格程序中另存为“Excel 97-2003工作簿”后再试"_s};
-    if (b.size() >= 4) {
-        // A bare BIFF2 to BIFF4 file starts with its BOF record; BIFF5 and
-        // later live inside a compound file.
-        const quint16 id = u16(b.data());
-        const quint16 len = u16(b.data() + 2);
-        if ((id == 0x0009 || id == 0x0209 || id == 0x0409) && len >= 4 && len <= 16)
-            return Error {u"文件是Excel 4.0或更早版本的工作表，只能读取Excel 97-2003工作簿（.xls）；"
-                          u"请在电子表格程序中另存为“Excel 97-2003工作簿”后再试"_s};
-    }
-    return std::nullopt;
 }
 
 // One directory entry as it lies in the file.
@@ -160,11 +139,8 @@ Result<CompoundFile> Reader::run()
 
 bool Reader::readHeader()
 {
-    if (in_.size() < 8 || std::memcmp(in_.data(), kSignature, 8) != 0) {
-        if (auto other = recogniseOtherFormat(in_))
-            return fail(*other);
-        return fail(notAWorkbook());
-    }
+    if (in_.size() < qsizetype(sizeof kSignature) || std::memcmp(in_.data(), kSignature, sizeof kSignature) != 0)
+        return fail(filekind::withoutCompoundFile(in_));
     if (in_.size() < kHeaderSize)
         return fail(u"文件被截断，连文件头都不完整"_s);
     const char* h = in_.data();

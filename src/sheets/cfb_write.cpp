@@ -1,13 +1,15 @@
 // Writing a version 3 compound file.
 //
-// The layout is computed first and the file is then filled in one buffer of
-// its final size, so writing costs one copy of the streams and no more memory
-// than the file itself. Every chain is contiguous:
+// The layout is planned first and the file then goes to a device: what comes
+// before the regular streams from one buffer, the regular streams straight
+// from their entries, so writing holds no second copy of them. Every chain
+// is contiguous:
 //
 //   header | FAT | DIFAT | directory | mini FAT | mini stream | streams...
 #include "sheets/cfb.h"
 #include "sheets/cfb_format.h"
 
+#include <QBuffer>
 #include <QIODevice>
 #include <QtEndian>
 
@@ -59,25 +61,47 @@ struct Node {
     qint64 size = 0;
 };
 
+struct Layout {
+    qint64 fat = 0, difat = 0, directory = 0, miniFat = 0, miniStream = 0, streams = 0;
+    qint64 miniSectors = 0;
+    qint64 total() const { return fat + difat + directory + miniFat + miniStream + streams; }
+    // First sector of each region, in file order.
+    qint64 fatStart() const { return 0; }
+    qint64 difatStart() const { return fat; }
+    qint64 directoryStart() const { return difatStart() + difat; }
+    qint64 miniFatStart() const { return directoryStart() + directory; }
+    qint64 miniStreamStart() const { return miniFatStart() + miniFat; }
+    qint64 streamsStart() const { return miniStreamStart() + miniStream; }
+};
+
 class Writer {
 public:
     explicit Writer(const Entry& root) : root_(root) { }
-    // Returns the whole file; or, given a device, writes it there and
-    // returns an empty array: then the regular streams, the last region of
-    // the file, go straight from their entries to the device and the buffer
-    // holds only what comes before them.
-    Result<QByteArray> run(QIODevice* device = nullptr);
+    // Numbers the entries and gives every region and stream its sectors;
+    // returns the size of the file, or why it cannot be written.
+    Result<qint64> plan();
+    // Writes the planned file: everything before the regular streams from
+    // one buffer, then each regular stream straight from its entry, so that
+    // a large file is not held twice in memory.
+    Status write(QIODevice& device) const;
 
 private:
     bool flatten();
     quint32 buildTree(const std::vector<quint32>& ids, qint64 lo, qint64 hi, int depth, int redDepth);
     bool checkName(const Entry& e);
+    void placeStreams();
     void writeHeader(char* p) const;
+    void writeFat(char* fat) const;
+    void writeDifat(char* difat) const;
+    void writeDirectory(char* dir) const;
     void writeDirectoryEntry(char* p, const Node& n) const;
+    void writeMiniStream(char* miniFat, char* mini) const;
+    bool writeStreams(QIODevice& device) const;
 
     const Entry& root_;
     std::optional<Error> error_;
     std::vector<Node> nodes_;
+    Layout L_;
 };
 
 bool Writer::checkName(const Entry& e)
@@ -172,19 +196,6 @@ bool Writer::flatten()
     return true;
 }
 
-struct Layout {
-    qint64 fat = 0, difat = 0, directory = 0, miniFat = 0, miniStream = 0, streams = 0;
-    qint64 miniSectors = 0;
-    qint64 total() const { return fat + difat + directory + miniFat + miniStream + streams; }
-    // First sector of each region, in file order.
-    qint64 fatStart() const { return 0; }
-    qint64 difatStart() const { return fat; }
-    qint64 directoryStart() const { return difatStart() + difat; }
-    qint64 miniFatStart() const { return directoryStart() + directory; }
-    qint64 miniStreamStart() const { return miniFatStart() + miniFat; }
-    qint64 streamsStart() const { return miniStreamStart() + miniStream; }
-};
-
 // Writes the FAT entries of a contiguous chain of `count` sectors from `first`.
 void chainFat(char* fat, qint64 first, qint64 count)
 {
@@ -217,14 +228,10 @@ void Writer::writeDirectoryEntry(char* p, const Node& n) const
     put64(p + dirent::streamSize, quint64(n.size));
 }
 
-Result<QByteArray> Writer::run(QIODevice* device)
+// Sizes of the regions; streams get their places in the same pass.
+void Writer::placeStreams()
 {
-    if (!flatten())
-        return *error_;
-
-    // Sizes of the regions; streams get their places in the same pass.
-    Layout L;
-    L.directory = ceilDiv(qint64(nodes_.size()), kEntriesPerSector);
+    L_.directory = ceilDiv(qint64(nodes_.size()), kEntriesPerSector);
     qint64 nextMini = 0;
     qint64 nextSector = 0;  // relative to the first stream sector
     for (Node& n : nodes_) {
@@ -242,70 +249,95 @@ Result<QByteArray> Writer::run(QIODevice* device)
             nextSector += ceilDiv(n.size, kSector);
         }
     }
-    L.miniSectors = nextMini;
-    L.miniFat = ceilDiv(L.miniSectors, kPerFatSector);
-    L.miniStream = ceilDiv(L.miniSectors * kMiniSectorSize, kSector);
-    L.streams = nextSector;
+    L_.miniSectors = nextMini;
+    L_.miniFat = ceilDiv(L_.miniSectors, kPerFatSector);
+    L_.miniStream = ceilDiv(L_.miniSectors * kMiniSectorSize, kSector);
+    L_.streams = nextSector;
     // The FAT must also map its own sectors and the DIFAT's.
     for (;;) {
-        const qint64 fat = ceilDiv(L.total(), kPerFatSector);
+        const qint64 fat = ceilDiv(L_.total(), kPerFatSector);
         const qint64 difat = fat > kHeaderDifatEntries ? ceilDiv(fat - kHeaderDifatEntries, kPerDifatSector) : 0;
-        if (fat == L.fat && difat == L.difat)
+        if (fat == L_.fat && difat == L_.difat)
             break;
-        L.fat = fat;
-        L.difat = difat;
+        L_.fat = fat;
+        L_.difat = difat;
     }
-    if (L.total() >= qint64(kMaxRegularSector)) {
+}
+
+Result<qint64> Writer::plan()
+{
+    if (!flatten())
+        return *error_;
+    placeStreams();
+    if (L_.total() >= qint64(kMaxRegularSector))
         return Error {u"数据太大，复合文档无法容纳"_s};
-    }
     for (Node& n : nodes_) {
         if (!n.isRoot && !n.entry->isStorage && n.size > 0 && !n.inMini)
-            n.start = quint32(L.streamsStart() + n.start);
+            n.start = quint32(L_.streamsStart() + n.start);
     }
     Node& root = nodes_[0];
-    root.start = L.miniSectors > 0 ? quint32(L.miniStreamStart()) : kEndOfChain;
-    root.size = L.miniSectors * kMiniSectorSize;
+    root.start = L_.miniSectors > 0 ? quint32(L_.miniStreamStart()) : kEndOfChain;
+    root.size = L_.miniSectors * kMiniSectorSize;
+    return kHeaderSize + L_.total() * kSector;
+}
 
-    const qint64 bufferSectors = device ? L.streamsStart() : L.total();
-    QByteArray out(kHeaderSize + bufferSectors * kSector, Qt::Uninitialized);
-    char* base = out.data();
-    auto sector = [&](qint64 s) { return base + kHeaderSize + s * kSector; };
-
-    writeHeader(base);
-    const quint32 fatCount = quint32(L.fat);
-    put32(base + header::fatSectorCount, fatCount);
-    put32(base + header::firstDirectorySector, quint32(L.directoryStart()));
-    put32(base + header::firstMiniFatSector, L.miniFat ? quint32(L.miniFatStart()) : kEndOfChain);
-    put32(base + header::miniFatSectorCount, quint32(L.miniFat));
-    put32(base + header::firstDifatSector, L.difat ? quint32(L.difatStart()) : kEndOfChain);
-    put32(base + header::difatSectorCount, quint32(L.difat));
+void Writer::writeHeader(char* p) const
+{
+    std::memcpy(p + header::signature, kSignature, sizeof kSignature);
+    std::memset(p + header::clsid, 0, header::minorVersion - header::clsid);
+    put16(p + header::minorVersion, kMinorVersion);
+    put16(p + header::majorVersion, 3);
+    put16(p + header::byteOrder, kByteOrderMark);
+    put16(p + header::sectorShift, kSectorShiftV3);
+    put16(p + header::miniSectorShift, kMiniSectorShift);
+    std::memset(p + header::reserved, 0, header::directorySectorCount - header::reserved);
+    put32(p + header::directorySectorCount, 0);  // version 3 does not count them
+    put32(p + header::fatSectorCount, quint32(L_.fat));
+    put32(p + header::firstDirectorySector, quint32(L_.directoryStart()));
+    put32(p + header::transactionSignature, 0);
+    put32(p + header::miniStreamCutoff, kMiniStreamCutoff);
+    put32(p + header::firstMiniFatSector, L_.miniFat ? quint32(L_.miniFatStart()) : kEndOfChain);
+    put32(p + header::miniFatSectorCount, quint32(L_.miniFat));
+    put32(p + header::firstDifatSector, L_.difat ? quint32(L_.difatStart()) : kEndOfChain);
+    put32(p + header::difatSectorCount, quint32(L_.difat));
     for (int i = 0; i < kHeaderDifatEntries; ++i)
-        put32(base + header::difat + 4 * i, i < L.fat ? quint32(L.fatStart() + i) : kFreeSector);
+        put32(p + header::difat + 4 * i, i < L_.fat ? quint32(L_.fatStart() + i) : kFreeSector);
+}
 
-    // FAT: contiguous sectors from the start, so it can be written as one array.
-    char* fat = sector(L.fatStart());
-    std::memset(fat, 0xFF, size_t(L.fat * kSector));  // kFreeSector
-    for (qint64 i = 0; i < L.fat; ++i)
-        put32(fat + 4 * (L.fatStart() + i), kFatSector);
-    for (qint64 i = 0; i < L.difat; ++i)
-        put32(fat + 4 * (L.difatStart() + i), kDifatSector);
-    chainFat(fat, L.directoryStart(), L.directory);
-    chainFat(fat, L.miniFatStart(), L.miniFat);
-    chainFat(fat, L.miniStreamStart(), L.miniStream);
+// FAT: contiguous sectors from the start, so it can be written as one array.
+void Writer::writeFat(char* fat) const
+{
+    std::memset(fat, 0xFF, size_t(L_.fat * kSector));  // kFreeSector
+    for (qint64 i = 0; i < L_.fat; ++i)
+        put32(fat + 4 * (L_.fatStart() + i), kFatSector);
+    for (qint64 i = 0; i < L_.difat; ++i)
+        put32(fat + 4 * (L_.difatStart() + i), kDifatSector);
+    chainFat(fat, L_.directoryStart(), L_.directory);
+    chainFat(fat, L_.miniFatStart(), L_.miniFat);
+    chainFat(fat, L_.miniStreamStart(), L_.miniStream);
+    for (const Node& n : nodes_) {
+        if (!n.isRoot && !n.entry->isStorage && n.size > 0 && !n.inMini)
+            chainFat(fat, n.start, ceilDiv(n.size, kSector));
+    }
+}
 
-    // DIFAT: the FAT sectors beyond the header's 109, then the next DIFAT sector.
-    for (qint64 d = 0; d < L.difat; ++d) {
-        char* p = sector(L.difatStart() + d);
+// DIFAT: the FAT sectors beyond the header's 109, then the next DIFAT sector.
+void Writer::writeDifat(char* difat) const
+{
+    for (qint64 d = 0; d < L_.difat; ++d) {
+        char* p = difat + d * kSector;
         for (qint64 i = 0; i < kPerDifatSector; ++i) {
             const qint64 k = kHeaderDifatEntries + d * kPerDifatSector + i;
-            put32(p + 4 * i, k < L.fat ? quint32(L.fatStart() + k) : kFreeSector);
+            put32(p + 4 * i, k < L_.fat ? quint32(L_.fatStart() + k) : kFreeSector);
         }
-        put32(p + 4 * kPerDifatSector, d + 1 < L.difat ? quint32(L.difatStart() + d + 1) : kEndOfChain);
+        put32(p + 4 * kPerDifatSector, d + 1 < L_.difat ? quint32(L_.difatStart() + d + 1) : kEndOfChain);
     }
+}
 
-    // Directory, padded with unallocated entries.
-    char* dir = sector(L.directoryStart());
-    for (qint64 i = 0; i < L.directory * kEntriesPerSector; ++i) {
+// Directory, padded with unallocated entries.
+void Writer::writeDirectory(char* dir) const
+{
+    for (qint64 i = 0; i < L_.directory * kEntriesPerSector; ++i) {
         char* p = dir + i * kDirEntrySize;
         if (i < qint64(nodes_.size())) {
             writeDirectoryEntry(p, nodes_[size_t(i)]);
@@ -316,70 +348,74 @@ Result<QByteArray> Writer::run(QIODevice* device)
             put32(p + dirent::child, kNoStream);
         }
     }
-
-    // Mini FAT, mini stream and the regular streams, all contiguous.
-    char* miniFat = sector(L.miniFatStart());
-    std::memset(miniFat, 0xFF, size_t(L.miniFat * kSector));
-    char* mini = sector(L.miniStreamStart());
-    std::memset(mini, 0, size_t(L.miniStream * kSector));
-    for (const Node& n : nodes_) {
-        if (n.isRoot || n.entry->isStorage || n.size == 0)
-            continue;
-        const QByteArray& data = n.entry->data;
-        if (n.inMini) {
-            chainFat(miniFat, n.start, ceilDiv(n.size, kMiniSectorSize));
-            std::memcpy(mini + qint64(n.start) * kMiniSectorSize, data.constData(), size_t(n.size));
-        } else {
-            const qint64 count = ceilDiv(n.size, kSector);
-            chainFat(fat, n.start, count);
-            if (device)
-                continue;
-            char* p = sector(n.start);
-            std::memcpy(p, data.constData(), size_t(n.size));
-            std::memset(p + n.size, 0, size_t(count * kSector - n.size));
-        }
-    }
-    if (!device)
-        return out;
-    // Streams were given their sectors in entry order, one after another.
-    const QByteArray padding(kSector, '\0');
-    bool ok = device->write(out) == out.size();
-    for (const Node& n : nodes_) {
-        if (!ok || n.isRoot || n.entry->isStorage || n.size == 0 || n.inMini)
-            continue;
-        const qint64 tail = ceilDiv(n.size, kSector) * kSector - n.size;
-        ok = device->write(n.entry->data) == n.size && device->write(padding.constData(), tail) == tail;
-    }
-    if (!ok)
-        return Error {u"写入文件失败：%1"_s.arg(device->errorString())};
-    return QByteArray();
 }
 
-void Writer::writeHeader(char* p) const
+// Mini FAT and mini stream: the small streams, one after another.
+void Writer::writeMiniStream(char* miniFat, char* mini) const
 {
-    std::memset(p, 0, kHeaderSize);
-    std::memcpy(p + header::signature, kSignature, sizeof kSignature);
-    put16(p + header::minorVersion, kMinorVersion);
-    put16(p + header::majorVersion, 3);
-    put16(p + header::byteOrder, kByteOrderMark);
-    put16(p + header::sectorShift, kSectorShiftV3);
-    put16(p + header::miniSectorShift, kMiniSectorShift);
-    put32(p + header::miniStreamCutoff, kMiniStreamCutoff);
+    std::memset(miniFat, 0xFF, size_t(L_.miniFat * kSector));
+    std::memset(mini, 0, size_t(L_.miniStream * kSector));
+    for (const Node& n : nodes_) {
+        if (!n.inMini)
+            continue;
+        chainFat(miniFat, n.start, ceilDiv(n.size, kMiniSectorSize));
+        std::memcpy(mini + qint64(n.start) * kMiniSectorSize, n.entry->data.constData(), size_t(n.size));
+    }
+}
+
+// The regular streams were given their sectors in entry order, one after
+// another, each padded to a whole sector.
+bool Writer::writeStreams(QIODevice& device) const
+{
+    const QByteArray padding(kSector, '\0');
+    for (const Node& n : nodes_) {
+        if (n.isRoot || n.entry->isStorage || n.size == 0 || n.inMini)
+            continue;
+        const qint64 tail = ceilDiv(n.size, kSector) * kSector - n.size;
+        if (device.write(n.entry->data) != n.size || device.write(padding.constData(), tail) != tail)
+            return false;
+    }
+    return true;
+}
+
+Status Writer::write(QIODevice& device) const
+{
+    QByteArray head(kHeaderSize + L_.streamsStart() * kSector, Qt::Uninitialized);
+    auto sector = [&](qint64 s) { return head.data() + kHeaderSize + s * kSector; };
+    writeHeader(head.data());
+    writeFat(sector(L_.fatStart()));
+    writeDifat(sector(L_.difatStart()));
+    writeDirectory(sector(L_.directoryStart()));
+    writeMiniStream(sector(L_.miniFatStart()), sector(L_.miniStreamStart()));
+    if (device.write(head) != head.size() || !writeStreams(device))
+        return Error {u"写入文件失败：%1"_s.arg(device.errorString())};
+    return Ok {};
 }
 
 }  // namespace
 
 Result<QByteArray> CompoundFile::write() const
 {
-    return Writer(root_).run();
+    Writer writer(root_);
+    auto size = writer.plan();
+    if (!size)
+        return size.error();
+    QByteArray bytes;
+    bytes.reserve(size.value());
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (Status st = writer.write(buffer); !st)
+        return st.error();
+    return bytes;
 }
 
 Status CompoundFile::write(QIODevice& device) const
 {
-    auto done = Writer(root_).run(&device);
-    if (!done)
-        return done.error();
-    return Ok {};
+    Writer writer(root_);
+    auto size = writer.plan();
+    if (!size)
+        return size.error();
+    return writer.write(device);
 }
 
 }  // namespace sheets

@@ -149,7 +149,10 @@ QString dateTimeText(double serial, bool date1904)
         time = u"%1:%2:%3"_s.arg(seconds / 3600)
                    .arg((seconds / 60) % 60, 2, 10, QChar(u'0'))
                    .arg(seconds % 60, 2, 10, QChar(u'0'));
-    if (day == 0 && !date1904)
+    // A serial below 1 is a time of day, read alike in both date systems.
+    // Only 0 itself differs: the 1900 system has no day 0, while in the 1904
+    // system it is 1 January 1904, which a date format shows.
+    if (day == 0 && (!time.isEmpty() || !date1904))
         return time.isEmpty() ? u"0:00:00"_s : time;
     QString date;
     if (!date1904 && day == 60) {
@@ -199,10 +202,14 @@ QString builtinFormat(int id)
 
 bool isDateFormat(int id, const QString& format)
 {
-    if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58))
-        return true;
-    if (id < 164 && format.isEmpty())
-        return false;
+    // A format string decides by what it shows, whether the file gives it
+    // or it is a built-in one known in every language. A file may number its
+    // own formats among the built-in ids (Gnumeric does from 50): its string
+    // still decides. Only a built-in id without a string, one whose string
+    // depends on the installation's language, goes by the ids of the
+    // built-in date and time formats.
+    if (format.isEmpty())
+        return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
     // Look for date or time letters outside quoted text, escapes and
     // bracketed parts (colours, conditions, locales); [h], [m], [s] count.
     bool inQuote = false;

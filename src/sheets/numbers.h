@@ -25,14 +25,18 @@ QString generalNumberText(double value);
 std::optional<QDate> serialToDate(double serial, bool date1904);
 std::optional<double> dateToSerial(QDate date, bool date1904);
 // The text of a date or time cell as the desktop shows such a value:
-// "2015-6-14", "2015-6-14 9:05:00", "9:05:00"; serial 60 in the 1900 system
-// reads "1900-2-29" as in the spreadsheet.
+// "2015-6-14", "2015-6-14 9:05:00", and for a serial below 1 the time alone,
+// "9:05:00", in either date system; serial 60 in the 1900 system reads
+// "1900-2-29" as in the spreadsheet.
 QString dateTimeText(double serial, bool date1904);
 
 // The format string of a built-in number format id, or an empty string when
 // the id has none that is the same in every language version.
 QString builtinFormat(int id);
-// True when the format shows a date or a time.
+// True when the format shows a date or a time. `format` is the string the
+// file gives for `id`, else builtinFormat(id): a string decides by what it
+// shows, and only an id without one by whether it is a built-in date or
+// time format.
 bool isDateFormat(int id, const QString& format);
 
 }  // namespace sheets

@@ -206,9 +206,9 @@ void format(RecordWriter& w, int id, const QString& format)
 }
 
 // XF: a cell or style format.
-void xf(RecordWriter& w, const std::array<char, 20>& bytes)
+void xf(RecordWriter& w, const r::XfBytes& bytes)
 {
-    w.record(r::kXf, QByteArrayView(bytes.data(), 20));
+    w.record(r::kXf, QByteArrayView(bytes.data(), bytes.size()));
 }
 
 // STYLE: a built-in style bound to its style XF.
@@ -262,40 +262,39 @@ void extSst(RecordWriter& w, int stringsPerBucket, const std::vector<ExtSstBucke
     w.end();
 }
 
-std::vector<std::array<char, 20>> defaultXfs()
+std::vector<r::XfBytes> defaultXfs()
 {
-    // Font, format, type and parent, alignment, the "attribute used" bits;
-    // no borders; the pattern colours are the window's.
+    // Font, format, type and parent, the "attribute used" bits; general
+    // alignment at the bottom, no borders, the window's colours.
     auto make = [](quint16 font, quint16 fmt, quint16 typeAndParent, quint8 used) {
-        std::array<char, 20> x {};
-        x[0] = char(font & 0xFF);
-        x[1] = char(font >> 8);
-        x[2] = char(fmt & 0xFF);
-        x[3] = char(fmt >> 8);
-        x[4] = char(typeAndParent & 0xFF);
-        x[5] = char(typeAndParent >> 8);
-        x[6] = 0x20;  // general alignment, bottom
-        x[9] = char(used);
-        x[18] = char(0xC0);
-        x[19] = 0x20;
+        r::XfBytes x {};
+        biff::put16(x.data() + r::xf::font, font);
+        biff::put16(x.data() + r::xf::numberFormat, fmt);
+        biff::put16(x.data() + r::xf::typeAndParent, typeAndParent);
+        x[r::xf::alignment] = char(r::xf::kVerticalBottom);
+        x[r::xf::usedAttributes] = char(used);
+        biff::put16(x.data() + r::xf::fillColours, r::xf::kWindowColours);
         return x;
     };
-    constexpr quint16 kStyle = 0xFFF5;  // locked, style XF, no parent
-    constexpr quint16 kCell = 0x0001;   // locked, cell XF, parent: style 0
-    std::vector<std::array<char, 20>> xfs;
-    xfs.push_back(make(0, 0, kStyle, 0x00));  // 0: Normal
-    xfs.push_back(make(1, 0, kStyle, 0xF4));  // 1-14: outline level styles
-    xfs.push_back(make(1, 0, kStyle, 0xF4));
-    xfs.push_back(make(2, 0, kStyle, 0xF4));
-    xfs.push_back(make(2, 0, kStyle, 0xF4));
+    constexpr quint16 kStyle = r::xf::kNoParent | r::xf::kStyle | r::xf::kLocked;
+    constexpr quint16 kCell = r::xf::kLocked;  // parent: style 0, Normal
+    // A style XF's bits name the groups it leaves to the cells.
+    constexpr quint8 kOutline = r::xf::kUsedAll & ~r::xf::kUsedFont;
+    constexpr quint8 kNumberStyle = r::xf::kUsedAll & ~r::xf::kUsedNumberFormat;
+    std::vector<r::XfBytes> xfs;
+    xfs.push_back(make(0, 0, kStyle, 0));         // 0: Normal
+    xfs.push_back(make(1, 0, kStyle, kOutline));  // 1-14: outline level styles
+    xfs.push_back(make(1, 0, kStyle, kOutline));
+    xfs.push_back(make(2, 0, kStyle, kOutline));
+    xfs.push_back(make(2, 0, kStyle, kOutline));
     for (int i = 5; i <= 14; ++i)
-        xfs.push_back(make(0, 0, kStyle, 0xF4));
-    xfs.push_back(make(0, 0, kCell, 0x00));      // 15: the default cell format
-    xfs.push_back(make(1, 0x2B, kStyle, 0xF8));  // 16: Comma
-    xfs.push_back(make(1, 0x29, kStyle, 0xF8));  // 17: Comma [0]
-    xfs.push_back(make(1, 0x2C, kStyle, 0xF8));  // 18: Currency
-    xfs.push_back(make(1, 0x2A, kStyle, 0xF8));  // 19: Currency [0]
-    xfs.push_back(make(1, 0x09, kStyle, 0xF8));  // 20: Percent
+        xfs.push_back(make(0, 0, kStyle, kOutline));
+    xfs.push_back(make(0, 0, kCell, 0));                 // 15: the default cell format
+    xfs.push_back(make(1, 0x2B, kStyle, kNumberStyle));  // 16: Comma
+    xfs.push_back(make(1, 0x29, kStyle, kNumberStyle));  // 17: Comma [0]
+    xfs.push_back(make(1, 0x2C, kStyle, kNumberStyle));  // 18: Currency
+    xfs.push_back(make(1, 0x2A, kStyle, kNumberStyle));  // 19: Currency [0]
+    xfs.push_back(make(1, 0x09, kStyle, kNumberStyle));  // 20: Percent
     return xfs;
 }
 

@@ -40,7 +40,7 @@ void refreshAll(RecordWriter& w);
 void bookBool(RecordWriter& w);
 void font(RecordWriter& w, const QString& name, int heightTwips, quint8 charset);
 void format(RecordWriter& w, int id, const QString& format);
-void xf(RecordWriter& w, const std::array<char, 20>& bytes);
+void xf(RecordWriter& w, const rec::XfBytes& bytes);
 void builtinStyle(RecordWriter& w, int xfIndex, int styleId);
 void usesElfs(RecordWriter& w);
 // Returns the stream position of its sheet-offset field, for patching.
@@ -53,7 +53,7 @@ struct ExtSstBucket {
 void extSst(RecordWriter& w, int stringsPerBucket, const std::vector<ExtSstBucket>& buckets);
 
 // The XFs and FORMATs a new workbook starts with.
-std::vector<std::array<char, 20>> defaultXfs();
+std::vector<rec::XfBytes> defaultXfs();
 
 // --- Worksheet --------------------------------------------------------------
 

@@ -30,7 +30,7 @@ std::optional<Error> checkCell(const detail::SheetData& sh, int row, int col)
     return std::nullopt;
 }
 
-std::array<char, 20> xfBytes(const detail::WorkbookData& book, quint16 xf)
+r::XfBytes xfOf(const detail::WorkbookData& book, quint16 xf)
 {
     if (xf < book.xfs.size())
         return book.xfs[xf];
@@ -146,8 +146,8 @@ void fillCell(Cell& c, const detail::WorkbookData& book, const detail::SheetData
     const quint16 xf = s ? s->xf : sh.inheritedXf(row0, col0);
     if (xf < book.xfs.size()) {
         const auto& x = book.xfs[xf];
-        c.numberFormatId = biff::u16(x.data() + 2);
-        c.alignment = HAlign(x[6] & 0x07);
+        c.numberFormatId = biff::u16(x.data() + r::xf::numberFormat);
+        c.alignment = HAlign(x[r::xf::alignment] & r::xf::kHorizontalMask);
         assign(c.numberFormat, book.xfFormatString(xf));
     } else {
         c.numberFormat = book.formatString(0);
@@ -314,7 +314,7 @@ namespace {
 // `changeKey` names the change (kind and value), so that a change made
 // again to a cell of the same format finds its derived format at once.
 Status deriveFormat(detail::WorkbookData& book, detail::SheetData& sh, int row, int col, quint32 changeKey,
-                    const std::function<void(std::array<char, 20>&)>& change)
+                    const std::function<void(r::XfBytes&)>& change)
 {
     CellSlot* existing = sh.findCell(row, col);
     const quint16 base = existing ? existing->xf : sh.inheritedXf(row, col);
@@ -324,15 +324,15 @@ Status deriveFormat(detail::WorkbookData& book, detail::SheetData& sh, int row, 
         sh.dirty = true;
         return Ok {};
     }
-    std::array<char, 20> x = xfBytes(book, base);
-    quint16 typeAndParent = biff::u16(x.data() + 4);
-    if (typeAndParent & 0x0004) {
+    r::XfBytes x = xfOf(book, base);
+    const quint16 typeAndParent = biff::u16(x.data() + r::xf::typeAndParent);
+    if (typeAndParent & r::xf::kStyle) {
         // A cell pointing at a style format (which it should not): turn it
-        // into a cell format whose parent is that style.
-        typeAndParent = quint16((typeAndParent & 0x0003) | (base << 4));
-        x[4] = char(typeAndParent & 0xFF);
-        x[5] = char(typeAndParent >> 8);
-        x[9] = char(~quint8(x[9]) & 0xFC);
+        // into a cell format whose parent is that style. A style's "used"
+        // bits mean the opposite of a cell's.
+        const quint16 protection = typeAndParent & (r::xf::kLocked | r::xf::kHidden);
+        biff::put16(x.data() + r::xf::typeAndParent, quint16(protection | (base << r::xf::kParentShift)));
+        x[r::xf::usedAttributes] = char(~quint8(x[r::xf::usedAttributes]) & r::xf::kUsedAll);
     }
     change(x);
     const auto xf = book.internXf(x);
@@ -353,10 +353,9 @@ Status Sheet::setNumberFormat(int row, int column, const QString& format)
     if (format.isEmpty() || format.size() > 255)
         return Error {u"数字格式“%1”无效"_s.arg(format)};
     const int id = book_->formatId(format);
-    return deriveFormat(*book_, *d_, row - 1, column - 1, (1u << 16) | quint32(id), [id](std::array<char, 20>& x) {
-        x[2] = char(id & 0xFF);
-        x[3] = char(id >> 8);
-        x[9] = char(x[9] | 0x04);  // the number format is the cell's own
+    return deriveFormat(*book_, *d_, row - 1, column - 1, (1u << 16) | quint32(id), [id](r::XfBytes& x) {
+        biff::put16(x.data() + r::xf::numberFormat, quint16(id));
+        x[r::xf::usedAttributes] = char(x[r::xf::usedAttributes] | r::xf::kUsedNumberFormat);
     });
 }
 
@@ -365,9 +364,9 @@ Status Sheet::setHorizontalAlignment(int row, int column, HAlign alignment)
     if (auto e = checkCell(*d_, row, column))
         return *e;
     const int code = int(alignment);
-    return deriveFormat(*book_, *d_, row - 1, column - 1, (2u << 16) | quint32(code), [code](std::array<char, 20>& x) {
-        x[6] = char((x[6] & ~0x07) | code);
-        x[9] = char(x[9] | 0x10);  // the alignment is the cell's own
+    return deriveFormat(*book_, *d_, row - 1, column - 1, (2u << 16) | quint32(code), [code](r::XfBytes& x) {
+        x[r::xf::alignment] = char((x[r::xf::alignment] & ~r::xf::kHorizontalMask) | code);
+        x[r::xf::usedAttributes] = char(x[r::xf::usedAttributes] | r::xf::kUsedAlignment);
     });
 }
 

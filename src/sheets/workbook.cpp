@@ -4,6 +4,8 @@
 #include <QIODevice>
 #include <QSaveFile>
 
+#include "sheets/cfb_format.h"
+#include "sheets/file_kind.h"
 #include "sheets/numbers.h"
 #include "sheets/workbook_data.h"
 #include "sheets/workbook_read.h"
@@ -15,16 +17,8 @@ namespace sheets {
 
 namespace {
 
-// Readers expect the Workbook stream outside the mini stream: a stream
-// shorter than that cutoff is padded after its last EOF, where readers stop.
-constexpr qsizetype kMinWorkbookStream = 4096;
 // A larger file is no school library's workbook; refusing it keeps memory bounded.
 constexpr qint64 kMaxFileSize = qint64(1) << 30;
-
-Error notXls()
-{
-    return Error {u"文件不是Excel 97-2003工作簿（.xls），无法读取"_s};
-}
 
 Error tooLarge()
 {
@@ -55,27 +49,26 @@ Result<Workbook> Workbook::fromStream(const QByteArray& stream)
 
 Result<Workbook> Workbook::open(QByteArrayView bytes)
 {
-    if (bytes.startsWith("PK\x03\x04"))
-        return Error {u"文件是Excel 2007以后的工作簿（.xlsx），请在Excel中另存为“Excel 97-2003工作簿（.xls）”后再试"_s};
-    if (bytes.size() >= 2 && quint8(bytes[0]) == 0x09 && (bytes[1] == 0x00 || bytes[1] == 0x02 || bytes[1] == 0x04))
-        return detail::preBiff8();
-    static constexpr char kSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
-    if (!bytes.startsWith(QByteArrayView(kSignature, 8)))
-        return notXls();
+    // Bytes that are no compound file are told apart by the container's reader.
     auto container = CompoundFile::read(bytes);
     if (!container)
         return container.error();
-    const QByteArray* stream = container.value().stream(u"Workbook"_s);
-    if (!stream) {
-        if (container.value().stream(u"Book"_s))
-            return detail::preBiff8();
-        return notXls();
-    }
+    const QByteArray* stream = filekind::workbookStream(container.value());
+    if (!stream)
+        return filekind::notAWorkbook();
     auto book = fromStream(*stream);
     if (!book)
         return book.error();
-    // The stream itself is written anew on saving; keep the rest.
-    container.value().setStream(u"Workbook"_s, {});
+    // The workbook is written anew on saving; the rest is kept. A "Book"
+    // stream goes: it is either the workbook just read or an Excel 5.0/95
+    // copy beside it (a file saved as "97 and 5.0/95"), which would show a
+    // reader that prefers it the workbook as it was before. The workbook
+    // keeps its place and is spelt "Workbook", as Excel spells it: some
+    // readers look for those letters and no others.
+    CompoundFile& cf = container.value();
+    cf.removeStream(u"Book"_s);
+    cf.setStream(u"Workbook"_s, {});
+    CompoundFile::child(cf.root(), u"Workbook")->name = u"Workbook"_s;
     book.value().d_->container = std::move(container.value());
     return book;
 }
@@ -161,8 +154,10 @@ Result<CompoundFile> Workbook::container() const
     if (!stream)
         return stream.error();
     QByteArray& s = stream.value();
-    if (s.size() < kMinWorkbookStream)
-        s.append(QByteArray(kMinWorkbookStream - s.size(), '\0'));
+    // Readers expect the Workbook stream outside the mini stream: a stream
+    // shorter than its cutoff is padded after its last EOF, where readers stop.
+    if (s.size() < qsizetype(cfb::kMiniStreamCutoff))
+        s.append(QByteArray(cfb::kMiniStreamCutoff - s.size(), '\0'));
     CompoundFile container = d_->container;
     container.setStream(u"Workbook"_s, std::move(s));
     return container;

@@ -107,7 +107,7 @@ struct SheetData {
 struct WorkbookData {
     CompoundFile container;          // the other streams of an opened file
     std::vector<RawRecord> globals;  // globals substream as read, SST and EXTSST included
-    std::vector<std::array<char, 20>> xfs;
+    std::vector<rec::XfBytes> xfs;
     qsizetype originalXfCount = 0;
     std::map<int, QString> formats;  // FORMAT records: id → format string
     std::vector<int> newFormats;     // ids added since opening, in order
@@ -156,7 +156,7 @@ struct WorkbookData {
     mutable std::vector<QString> xfFormatCache;
     mutable std::vector<bool> xfFormatKnown;
     // Finds or adds a cell XF equal to `xf`; nothing when the format's limit is reached.
-    std::optional<quint16> internXf(const std::array<char, 20>& xf);
+    std::optional<quint16> internXf(const rec::XfBytes& xf);
 };
 
 }  // namespace sheets::detail

@@ -204,7 +204,7 @@ const QString& WorkbookData::xfFormatString(quint16 xf) const
         xfFormatKnown.assign(xfs.size(), false);
     }
     if (!xfFormatKnown[xf]) {
-        xfFormatCache[xf] = formatString(biff::u16(xfs[xf].data() + 2));
+        xfFormatCache[xf] = formatString(biff::u16(xfs[xf].data() + rec::xf::numberFormat));
         xfFormatKnown[xf] = true;
     }
     return xfFormatCache[xf];
@@ -237,16 +237,17 @@ int WorkbookData::findOrAddFormat(const QString& format)
     return id;
 }
 
-std::optional<quint16> WorkbookData::internXf(const std::array<char, 20>& xf)
+std::optional<quint16> WorkbookData::internXf(const rec::XfBytes& xf)
 {
+    auto keyOf = [](const rec::XfBytes& x) { return QByteArray(x.data(), x.size()); };
     if (xfIndex.isEmpty()) {
         for (size_t i = 0; i < xfs.size(); ++i) {
-            const bool style = biff::u16(xfs[i].data() + 4) & 0x0004;
-            if (!style && !xfIndex.contains(QByteArray(xfs[i].data(), 20)))
-                xfIndex.insert(QByteArray(xfs[i].data(), 20), quint16(i));
+            const bool style = biff::u16(xfs[i].data() + rec::xf::typeAndParent) & rec::xf::kStyle;
+            if (!style && !xfIndex.contains(keyOf(xfs[i])))
+                xfIndex.insert(keyOf(xfs[i]), quint16(i));
         }
     }
-    const QByteArray key(xf.data(), 20);
+    const QByteArray key = keyOf(xf);
     if (auto it = xfIndex.constFind(key); it != xfIndex.cend())
         return *it;
     if (xfs.size() >= size_t(rec::kMaxXfs))

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "sheets/file_kind.h"
 #include "sheets/numbers.h"
+#include "sheets/workbook.h"
 
 using namespace Qt::StringLiterals;
 
@@ -17,11 +19,6 @@ Error damaged(const QString& what)
     return Error {u"文件已损坏，无法读取（%1）"_s.arg(what)};
 }
 
-Error preBiff8()
-{
-    return Error {u"不支持Excel 97以前的文件格式，请在Excel中另存为“Excel 97-2003工作簿（.xls）”后再试"_s};
-}
-
 namespace {
 
 struct BoundSheet {
@@ -31,7 +28,16 @@ struct BoundSheet {
     QString name;
 };
 
-// Reads the SST record and its CONTINUE records into the string pool.
+// What reading the globals gathers beside the model.
+struct Globals {
+    std::vector<BoundSheet> bound;
+    bool sawWindow1 = false;
+};
+
+// Reads the SST record and its CONTINUE records into the string pool. Some
+// writers declare more strings than the table holds: the strings that are
+// there are read, and only a cell that refers past them is refused. A string
+// cut off in the middle is damage.
 bool readSst(biff::RecordReader& rr, QByteArrayView first, WorkbookData& book)
 {
     std::vector<QByteArrayView> segs {first};
@@ -45,7 +51,7 @@ bool readSst(biff::RecordReader& rr, QByteArrayView first, WorkbookData& book)
     // Each string takes at least three bytes: a count beyond that is damage
     // and must not decide how much memory we reserve.
     book.strings.reserve(std::min<qint64>(unique, in.remaining() / 3));
-    for (quint32 i = 0; i < unique; ++i) {
+    for (quint32 i = 0; i < unique && !in.atEnd(); ++i) {
         biff::RichString s;
         if (!biff::readRichString(in, s))
             return false;
@@ -54,101 +60,74 @@ bool readSst(biff::RecordReader& rr, QByteArrayView first, WorkbookData& book)
     return true;
 }
 
-}  // namespace
-
-Result<std::unique_ptr<WorkbookData>> readWorkbookStream(const QByteArray& source)
+// Reads one record of the workbook globals into the model. SST takes its
+// CONTINUE records with it; EOF ends the globals.
+Status readGlobal(biff::RecordReader& rr, const biff::Record& rec, WorkbookData& book, Globals& g)
 {
-    auto book = std::make_unique<WorkbookData>();
-    book->source = source;
-    const QByteArrayView stream = book->source;
-    biff::RecordReader rr(stream);
-    biff::Record rec;
-    if (!rr.next(rec))
-        return damaged(u"工作簿数据为空"_s);
-    if (rec.id == r::kBofBiff2 || rec.id == r::kBofBiff3 || rec.id == r::kBofBiff4)
-        return preBiff8();
-    if (rec.id != r::kBof || rec.data.size() < 4)
-        return damaged(u"工作簿数据不以BOF记录开头"_s);
-    if (u16(rec.data.data()) != r::kBiff8Version)
-        return preBiff8();
-    if (u16(rec.data.data() + 2) != r::kDtGlobals)
-        return damaged(u"工作簿全局数据缺失"_s);
-    book->globals.push_back({rec.id, rec.data.toByteArray()});
-
-    std::vector<BoundSheet> bound;
-    bool sawWindow1 = false;
-    bool sawEof = false;
-    while (!sawEof && rr.next(rec)) {
-        const char* p = rec.data.data();
-        const qsizetype n = rec.data.size();
-        switch (rec.id) {
-        case r::kFilePass: return Error {u"文件已加密，无法读取。请在Excel中取消密码保护后再试"_s};
-        case r::kBof: return damaged(u"全局数据中出现多余的BOF记录"_s);
-        case r::kDateMode:
-            if (n >= 2)
-                book->date1904 = u16(p) != 0;
-            break;
-        case r::kWindow1:
-            if (!sawWindow1 && n >= 12)
-                book->activeSheet = u16(p + 10);
-            sawWindow1 = true;
-            break;
-        case r::kFormat: {
-            if (n < 2)
-                return damaged(u"FORMAT记录过短"_s);
-            qsizetype pos = 2;
-            QString s;
-            if (!biff::readUnicodeString(rec.data, pos, s))
-                return damaged(u"FORMAT记录无效"_s);
-            book->formats[u16(p)] = s;
-            break;
-        }
-        case r::kXf: {
-            std::array<char, 20> xf {};
-            std::copy_n(p, std::min<qsizetype>(n, 20), xf.begin());
-            book->xfs.push_back(xf);
-            break;
-        }
-        case r::kBoundSheet: {
-            if (n < 8)
-                return damaged(u"BOUNDSHEET记录过短"_s);
-            BoundSheet b {u32(p), quint8(p[4]), quint8(p[5]), {}};
-            qsizetype pos = 6;
-            if (!biff::readShortString(rec.data, pos, b.name))
-                return damaged(u"工作表名称无效"_s);
-            bound.push_back(std::move(b));
-            break;
-        }
-        case r::kSst:
-            if (!readSst(rr, rec.data, *book))
-                return damaged(u"共享字符串表无效"_s);
-            book->globals.push_back({rec.id, {}});  // rebuilt on writing
-            continue;
-        case r::kEof: sawEof = true; break;
-        default: break;
-        }
-        book->globals.push_back({rec.id, rec.data.toByteArray()});
+    const char* p = rec.data.data();
+    const qsizetype n = rec.data.size();
+    switch (rec.id) {
+    case r::kFilePass: return filekind::encrypted();
+    case r::kBof: return damaged(u"全局数据中出现多余的BOF记录"_s);
+    case r::kDateMode:
+        if (n >= 2)
+            book.date1904 = u16(p) != 0;
+        break;
+    case r::kWindow1:
+        if (!g.sawWindow1 && n >= 12)
+            book.activeSheet = u16(p + 10);
+        g.sawWindow1 = true;
+        break;
+    case r::kFormat: {
+        if (n < 2)
+            return damaged(u"FORMAT记录过短"_s);
+        qsizetype pos = 2;
+        QString s;
+        if (!biff::readUnicodeString(rec.data, pos, s))
+            return damaged(u"FORMAT记录无效"_s);
+        book.formats[u16(p)] = s;
+        break;
     }
-    if (!sawEof)
-        return damaged(u"工作簿全局数据不完整"_s);
-    const qsizetype globalsEnd = rr.position();
-    book->originalStringCount = qsizetype(book->strings.size());
-    book->originalXfCount = qsizetype(book->xfs.size());
-    if (book->xfs.size() > 0xFFFF)
-        return damaged(u"单元格格式过多"_s);
-    if (bound.empty())
-        return damaged(u"工作簿中没有工作表"_s);
+    case r::kXf: {
+        r::XfBytes xf {};
+        std::copy_n(p, std::min<qsizetype>(n, xf.size()), xf.begin());
+        book.xfs.push_back(xf);
+        break;
+    }
+    case r::kBoundSheet: {
+        if (n < 8)
+            return damaged(u"BOUNDSHEET记录过短"_s);
+        BoundSheet b {u32(p), quint8(p[4]), quint8(p[5]), {}};
+        qsizetype pos = 6;
+        if (!biff::readShortString(rec.data, pos, b.name))
+            return damaged(u"工作表名称无效"_s);
+        g.bound.push_back(std::move(b));
+        break;
+    }
+    case r::kSst:
+        if (!readSst(rr, rec.data, book))
+            return damaged(u"共享字符串表无效"_s);
+        book.globals.push_back({rec.id, {}});  // rebuilt on writing
+        return Ok {};
+    default: break;
+    }
+    book.globals.push_back({rec.id, rec.data.toByteArray()});
+    return Ok {};
+}
 
-    // Each sheet's substream runs from its BOF to the EOF that closes it;
-    // substreams must lie after the globals and must not overlap.
+// Each sheet's substream runs from its BOF to the EOF that closes it;
+// substreams must lie after the globals and must not overlap.
+Status readSheets(WorkbookData& book, const std::vector<BoundSheet>& bound, qsizetype globalsEnd)
+{
+    const QByteArrayView stream = book.source;
     std::vector<std::pair<quint32, size_t>> order;
     for (size_t i = 0; i < bound.size(); ++i)
         order.push_back({bound[i].pos, i});
     std::sort(order.begin(), order.end());
-    book->sheets.resize(bound.size());
+    book.sheets.resize(bound.size());
     qsizetype lastEnd = globalsEnd;
     for (auto [pos, i] : order) {
-        SheetData& sh = book->sheets[i];
+        SheetData& sh = book.sheets[i];
         sh.name = bound[i].name;
         sh.state = bound[i].state;
         sh.type = bound[i].type;
@@ -161,14 +140,52 @@ Result<std::unique_ptr<WorkbookData>> readWorkbookStream(const QByteArray& sourc
             return damaged(u"工作表“%1”不以BOF记录开头"_s.arg(sh.name));
         sh.worksheet = sh.type == 0 && u16(s.data.data() + 2) == r::kDtWorksheet;
         // A worksheet is read in the same pass that finds its end.
-        auto end = sh.worksheet ? readWorksheet(*book, sh, stream, pos) : substreamEnd(stream, pos);
+        auto end = sh.worksheet ? readWorksheet(book, sh, stream, pos) : substreamEnd(stream, pos);
         if (!end)
             return end.error();
         // Points into the kept stream rather than copying it: a large sheet
         // is not held twice.
-        sh.raw = QByteArray::fromRawData(book->source.constData() + pos, end.value() - pos);
+        sh.raw = QByteArray::fromRawData(book.source.constData() + pos, end.value() - pos);
         lastEnd = end.value();
     }
+    return Ok {};
+}
+
+}  // namespace
+
+Result<std::unique_ptr<WorkbookData>> readWorkbookStream(const QByteArray& source)
+{
+    auto book = std::make_unique<WorkbookData>();
+    book->source = source;
+    biff::RecordReader rr(book->source);
+    biff::Record rec;
+    if (!rr.next(rec))
+        return damaged(u"工作簿数据为空"_s);
+    if (auto older = filekind::olderThanBiff8(rec.id, rec.data))
+        return *older;
+    if (rec.id != r::kBof || rec.data.size() < 4)
+        return damaged(u"工作簿数据不以BOF记录开头"_s);
+    if (u16(rec.data.data() + 2) != r::kDtGlobals)
+        return damaged(u"工作簿全局数据缺失"_s);
+    book->globals.push_back({rec.id, rec.data.toByteArray()});
+
+    Globals g;
+    bool sawEof = false;
+    while (!sawEof && rr.next(rec)) {
+        if (Status st = readGlobal(rr, rec, *book, g); !st)
+            return st.error();
+        sawEof = rec.id == r::kEof;
+    }
+    if (!sawEof)
+        return damaged(u"工作簿全局数据不完整"_s);
+    book->originalStringCount = qsizetype(book->strings.size());
+    book->originalXfCount = qsizetype(book->xfs.size());
+    if (book->xfs.size() > 0xFFFF)
+        return damaged(u"单元格格式过多"_s);
+    if (g.bound.empty())
+        return damaged(u"工作簿中没有工作表"_s);
+    if (Status st = readSheets(*book, g.bound, rr.position()); !st)
+        return st.error();
     if (book->activeSheet < 0 || book->activeSheet >= int(book->sheets.size()))
         book->activeSheet = 0;
     return book;
@@ -211,6 +228,21 @@ public:
 private:
     Status record(const biff::Record& rec)
     {
+        switch (rec.id) {
+        case r::kLabelSst: return sharedText(rec);
+        case r::kLabel:
+        case r::kRString: return inlineText(rec);
+        case r::kFormula: return formula(rec);
+        default:
+            if (!layout(rec))
+                value(rec);
+            return Ok {};
+        }
+    }
+
+    // The records that shape rows and columns; false for any other record.
+    bool layout(const biff::Record& rec)
+    {
         const char* p = rec.data.data();
         const qsizetype n = rec.data.size();
         switch (rec.id) {
@@ -223,15 +255,15 @@ private:
                 if (row.cells.empty() && span > 0)
                     row.cells.reserve(size_t(std::min(span, 32)));  // a claim, so only a modest one
             }
-            return Ok {};
+            return true;
         case r::kColInfo:
             if (n >= 10) {
                 const int first = u16(p), last = std::min<int>(u16(p + 2), r::kMaxColumns - 1);
                 for (int c = first; c <= last; ++c)
                     sh_.cols[c] = ColumnInfo {true, u16(p + 4), u16(p + 6), u16(p + 8),
-                                              quint16(n >= 12 ? u16(p + 10) : 0)};
+                                              quint16(n >= r::kColInfoSize ? u16(p + 10) : 0)};
             }
-            return Ok {};
+            return true;
         case r::kDimensions:
             // Room for the rows up front: the row list is filled in order.
             if (n >= 8 && sh_.rows.empty()) {
@@ -240,35 +272,46 @@ private:
                 if (last > first && last <= quint32(r::kMaxRows))
                     sh_.rows.reserve(std::min<size_t>(last - first, size_t(bytes_ / 10)));
             }
-            return Ok {};
+            return true;
         case r::kDefColWidth:
             if (n >= 2)
                 sh_.defColWidth = u16(p);
-            return Ok {};
+            return true;
         case r::kStandardWidth:
             if (n >= 2)
                 sh_.standardWidth = u16(p);
-            return Ok {};
+            return true;
         case r::kDefaultRowHeight:
             if (n >= 4)
                 sh_.defaultRowHeight = u16(p + 2);
-            return Ok {};
+            return true;
+        default: return false;
+        }
+    }
+
+    // Cells of a number, a boolean or an error, or formatted blanks; any
+    // other record is passed over.
+    void value(const biff::Record& rec)
+    {
+        const char* p = rec.data.data();
+        const qsizetype n = rec.data.size();
+        switch (rec.id) {
         case r::kBlank:
             if (n >= 6)
                 put(p, Kind::Blank);
-            return Ok {};
+            break;
         case r::kNumber:
             if (CellSlot* c = n >= 14 ? put(p, Kind::Number) : nullptr)
                 c->number = biff::f64(p + 6);
-            return Ok {};
+            break;
         case r::kRk:
             if (CellSlot* c = n >= 10 ? put(p, Kind::Number) : nullptr)
                 c->number = decodeRk(u32(p + 6));
-            return Ok {};
+            break;
         case r::kBoolErr:
             if (CellSlot* c = n >= 8 ? put(p, p[7] ? Kind::Error : Kind::Bool) : nullptr)
                 c->flag = quint8(p[6]);
-            return Ok {};
+            break;
         case r::kMulRk:
             // row, first column, (XF, RK) pairs, last column
             for (qsizetype i = 0; n >= 6 && 4 + 6 * i + 6 <= n - 2; ++i) {
@@ -277,48 +320,59 @@ private:
                     break;
                 c->number = decodeRk(u32(p + 6 + 6 * i));
             }
-            return Ok {};
+            break;
         case r::kMulBlank:
             for (qsizetype i = 0; n >= 6 && 4 + 2 * i + 2 <= n - 2; ++i) {
                 if (!put(u16(p), u16(p + 2) + int(i), u16(p + 4 + 2 * i), Kind::Blank))
                     break;
             }
-            return Ok {};
-        case r::kLabelSst: {
-            if (n < 10)
-                return Ok {};
-            const quint32 isst = u32(p + 6);
-            if (isst >= book_.strings.size())
-                return damaged(u"工作表“%1”引用了不存在的共享字符串"_s.arg(sh_.name));
-            if (CellSlot* c = put(p, Kind::Text))
-                c->index = isst;
-            if (sh_.sstRefs.empty() || sh_.sstRefs.back() != isst)
-                sh_.sstRefs.push_back(isst);
-            ++sh_.sstRefCount;
-            return Ok {};
+            break;
+        default: break;
         }
-        case r::kLabel:
-        case r::kRString: {
-            if (n < 8)
-                return Ok {};
-            qsizetype pos = 6;
-            biff::RichString s;
-            if (!biff::readUnicodeString(rec.data, pos, s.text))
-                return damaged(u"文本单元格无效"_s);
-            if (rec.id == r::kRString && pos + 2 <= n) {
-                const qsizetype runs = u16(p + pos);
-                pos += 2;
-                if (pos + 4 * runs <= n)
-                    s.runs = rec.data.sliced(pos, 4 * runs).toByteArray();
-            }
-            const quint32 index = s.runs.isEmpty() ? book_.internString(s.text) : book_.addString(std::move(s));
-            if (CellSlot* c = put(p, Kind::Text))
-                c->index = index;
+    }
+
+    // LABELSST: a text cell that refers to the shared string table.
+    Status sharedText(const biff::Record& rec)
+    {
+        const char* p = rec.data.data();
+        if (rec.data.size() < 10)
             return Ok {};
+        const quint32 isst = u32(p + 6);
+        if (isst >= book_.strings.size())
+            return damaged(u"工作表“%1”的单元格%2引用了不存在的共享字符串（第%3个，表中只有%4个）"_s
+                               .arg(sh_.name, cellName(u16(p) + 1, u16(p + 2) + 1))
+                               .arg(qulonglong(isst) + 1)
+                               .arg(book_.strings.size()));
+        if (CellSlot* c = put(p, Kind::Text))
+            c->index = isst;
+        if (sh_.sstRefs.empty() || sh_.sstRefs.back() != isst)
+            sh_.sstRefs.push_back(isst);
+        ++sh_.sstRefCount;
+        return Ok {};
+    }
+
+    // LABEL and RSTRING: a text cell with its string in the record (with
+    // formatting runs in RSTRING).
+    Status inlineText(const biff::Record& rec)
+    {
+        const char* p = rec.data.data();
+        const qsizetype n = rec.data.size();
+        if (n < 8)
+            return Ok {};
+        qsizetype pos = 6;
+        biff::RichString s;
+        if (!biff::readUnicodeString(rec.data, pos, s.text))
+            return damaged(u"文本单元格无效"_s);
+        if (rec.id == r::kRString && pos + 2 <= n) {
+            const qsizetype runs = u16(p + pos);
+            pos += 2;
+            if (pos + 4 * runs <= n)
+                s.runs = rec.data.sliced(pos, 4 * runs).toByteArray();
         }
-        case r::kFormula: return formula(rec);
-        default: return Ok {};
-        }
+        const quint32 index = s.runs.isEmpty() ? book_.internString(s.text) : book_.addString(std::move(s));
+        if (CellSlot* c = put(p, Kind::Text))
+            c->index = index;
+        return Ok {};
     }
 
     // The cell at (row, col), emptied and given `xf` and `kind`; nothing for

@@ -22,7 +22,5 @@ Result<qsizetype> readWorksheet(WorkbookData& book, SheetData& sheet, QByteArray
 Result<qsizetype> substreamEnd(QByteArrayView stream, qsizetype pos);
 
 Error damaged(const QString& what);
-// A file from before Excel 97, in whatever way that shows.
-Error preBiff8();
 
 }  // namespace sheets::detail

@@ -107,14 +107,11 @@ void writeSst(biff::RecordWriter& w, const WorkbookData& book, const SstPlan& pl
     out::extSst(w, perBucket, buckets);
 }
 
-}  // namespace
-
-Result<QByteArray> writeWorkbookStream(const WorkbookData& book)
+// The stream's size, closely enough to reserve room for the whole stream at
+// once, so that a large one is neither copied while it grows nor left with
+// unused capacity.
+qsizetype estimatedSize(const WorkbookData& book, const SstPlan& plan)
 {
-    const SstPlan plan = planSst(book);
-    biff::RecordWriter w;
-    // Room for the whole stream at once, so that a large one is neither
-    // copied while it grows nor left with unused capacity.
     qsizetype estimate = 64 * 1024;
     for (const RawRecord& g : book.globals)
         estimate += 4 + g.data.size();
@@ -132,8 +129,14 @@ Result<QByteArray> writeWorkbookStream(const WorkbookData& book)
         for (const Formula& f : sh.formulas)
             estimate += 4 + f.record.size() + 8 * qsizetype(f.trailing.size()) + 2 * f.text.size();
     }
-    w.reserve(estimate);
+    return estimate;
+}
 
+// Writes the globals as read, with the new FORMATs and XFs, the rebuilt SST
+// and EXTSST, and the BOUNDSHEETs; returns where each BOUNDSHEET's stream
+// position goes, to be filled in as the sheets are written.
+std::vector<qsizetype> writeGlobals(biff::RecordWriter& w, const WorkbookData& book, const SstPlan& plan)
+{
     // Where new FORMATs and XFs go: after the last of their kind.
     qsizetype lastFormat = -1, firstXf = -1, lastXf = -1;
     for (size_t i = 0; i < book.globals.size(); ++i) {
@@ -196,6 +199,17 @@ Result<QByteArray> writeWorkbookStream(const WorkbookData& book)
         if (qsizetype(i) == lastXf)
             writeNewXfs();
     }
+    return sheetPosFields;
+}
+
+}  // namespace
+
+Result<QByteArray> writeWorkbookStream(const WorkbookData& book)
+{
+    const SstPlan plan = planSst(book);
+    biff::RecordWriter w;
+    w.reserve(estimatedSize(book, plan));
+    const std::vector<qsizetype> sheetPosFields = writeGlobals(w, book, plan);
     if (sheetPosFields.size() != book.sheets.size())
         return Error {u"工作簿结构无效：工作表记录数与工作表数不一致"_s};
 

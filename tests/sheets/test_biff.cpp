@@ -233,6 +233,14 @@ void TestBiff::sstSplits_data()
         << QStringList {u"xyz"_s, u"Q"_s};
     QTest::newRow("empty string") << std::vector<QByteArray> {counts(2) + fromHex("0000 00 0100 00 5A")}
                                   << QStringList {QString(), u"Z"_s};
+    // Declares 7,668 strings and holds two: the two are read.
+    QTest::newRow("fewer strings than declared")
+        << std::vector<QByteArray> {Bytes().u32(7668).u32(7668).b + fromHex("0300 00 616263 0200 01 2D4E 8765")}
+        << QStringList {u"abc"_s, u"中文"_s};
+    QTest::newRow("fewer, the last across a CONTINUE")
+        << std::vector<QByteArray> {Bytes().u32(90).u32(90).b + fromHex("0100 00 78 0400 00 6162"),
+                                    fromHex("01 2D4E 8765")}
+        << QStringList {u"x"_s, u"ab中文"_s};
 }
 
 void TestBiff::sstSplits()
@@ -430,6 +438,11 @@ void TestBiff::dateSerials_data()
     QTest::newRow("1904: 0") << 0.0 << true << QDate(1904, 1, 1) << u"1904-1-1"_s;
     QTest::newRow("1904: 2015-6-14") << 40707.0 << true << QDate(2015, 6, 14) << u"2015-6-14"_s;
     QTest::newRow("1904: 59") << 59.0 << true << QDate(1904, 2, 29) << u"1904-2-29"_s;
+    // A serial below 1 is a time of day in either date system.
+    QTest::newRow("time only") << 0.5208333333333334 << false << QDate() << u"12:30:00"_s;
+    QTest::newRow("1904: time only") << 0.5208333333333334 << true << QDate(1904, 1, 1) << u"12:30:00"_s;
+    QTest::newRow("1904: one second") << 1.0 / 86400 << true << QDate(1904, 1, 1) << u"0:00:01"_s;
+    QTest::newRow("1904: a day and a time") << 1.5 << true << QDate(1904, 1, 2) << u"1904-1-2 12:00:00"_s;
 }
 
 void TestBiff::dateSerials()
@@ -459,6 +472,19 @@ void TestBiff::dateFormats_data()
     QTest::newRow("quoted letters") << 168 << u"0.00\" days\""_s << false;
     QTest::newRow("colour only") << 169 << u"[Red]0.00"_s << false;
     QTest::newRow("elapsed hours") << 170 << u"[h]:mm"_s << true;
+    // Ids of built-in formats whose string depends on the language: without
+    // a string of the file's own, the id says date.
+    QTest::newRow("built-in 31, no string") << 31 << QString() << true;
+    QTest::newRow("built-in 50, no string") << 50 << QString() << true;
+    QTest::newRow("built-in 58, no string") << 58 << QString() << true;
+    QTest::newRow("built-in 37, no string") << 37 << QString() << false;
+    // The file's own formats under those ids (Gnumeric numbers its own from
+    // 50) are judged by their strings.
+    QTest::newRow("file's 50: #,##0.000") << 50 << u"#,##0.000"_s << false;
+    QTest::newRow("file's 51: 0.0%") << 51 << u"0.0%"_s << false;
+    QTest::newRow("file's 52: a date") << 52 << u"yyyy/m/d"_s << true;
+    QTest::newRow("file's 14: a number") << 14 << u"0.00"_s << false;
+    QTest::newRow("file's 31: Chinese date") << 31 << u"yyyy\"年\"m\"月\"d\"日\""_s << true;
 }
 
 void TestBiff::dateFormats()

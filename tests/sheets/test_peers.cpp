@@ -7,6 +7,7 @@
 // (scripts/install-deps): a missing one fails the test.
 #include <QtTest>
 
+#include "sheets/cfb.h"
 #include "sheets/workbook.h"
 
 using namespace Qt::StringLiterals;
@@ -163,6 +164,37 @@ bool sameLines(const QStringList& a, const QStringList& b, const char* what)
     return false;
 }
 
+// Copies a compound file with one top-level stream renamed, as other
+// writers name the workbook stream.
+bool withStreamRenamed(const QString& from, const QString& to, const QString& name, const QString& newName)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    auto cf = CompoundFile::read(in.readAll());
+    if (!cf)
+        return false;
+    CompoundFile::Entry* e = CompoundFile::child(cf.value().root(), name);
+    if (!e)
+        return false;
+    e->name = newName;
+    QFile out(to);
+    return out.open(QIODevice::WriteOnly) && cf.value().write(out).ok();
+}
+
+// The top-level stream names of a compound file.
+QStringList streamNames(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    auto cf = CompoundFile::read(f.readAll());
+    QStringList names;
+    for (const CompoundFile::Entry& e : cf ? cf.value().root().children : std::vector<CompoundFile::Entry> {})
+        names << e.name;
+    return names;
+}
+
 bool insideClearedRange(const QString& address)
 {
     const auto rc = parseCellName(address);
@@ -274,7 +306,14 @@ void TestPeers::initTestCase()
     run(u"ssconvert"_s, {u"--export-type=Gnumeric_Excel:excel_biff8"_s, path(u"xlwt.xls"_s), path(u"ssconvert.xls"_s)});
     QVERIFY(libreOfficeToXls({path(u"xlwt.xls"_s)}, path(u"lo"_s)));
     QVERIFY(QFile::rename(path(u"lo/xlwt.xls"_s), path(u"libreoffice.xls"_s)));
-    for (const char* f : {"xlwt.xls", "xlwt-1904.xls", "ssconvert.xls", "libreoffice.xls"})
+    // BIFF8 in a stream named as Excel 5.0/95 name theirs.
+    QVERIFY(withStreamRenamed(path(u"xlwt.xls"_s), path(u"book-stream.xls"_s), u"Workbook"_s, u"Book"_s));
+    // Saved as "97 and 5.0/95": a BIFF8 "WorkBook" (so spelt, ssconvert
+    // reads the old "Book" beside it) and an Excel 95 "Book".
+    run(u"ssconvert"_s, {u"--export-type=Gnumeric_Excel:excel_dsf"_s, path(u"xlwt.xls"_s), path(u"dsf.xls"_s)});
+    QVERIFY(withStreamRenamed(path(u"dsf.xls"_s), path(u"dual.xls"_s), u"Workbook"_s, u"WorkBook"_s));
+    for (const char* f :
+         {"xlwt.xls", "xlwt-1904.xls", "ssconvert.xls", "libreoffice.xls", "book-stream.xls", "dual.xls"})
         QVERIFY2(QFile::exists(path(QString::fromLatin1(f))), f);
 }
 
@@ -284,6 +323,8 @@ void TestPeers::readPeerFiles_data()
     QTest::newRow("xlwt") << u"xlwt.xls"_s;
     QTest::newRow("ssconvert") << u"ssconvert.xls"_s;
     QTest::newRow("libreoffice") << u"libreoffice.xls"_s;
+    QTest::newRow("BIFF8 in Book") << u"book-stream.xls"_s;
+    QTest::newRow("97 and 5.0/95") << u"dual.xls"_s;
 }
 
 void TestPeers::readPeerFiles()
@@ -320,6 +361,9 @@ void TestPeers::readPeerFiles()
     QVERIFY(std::abs(s.columnWidth(1) - 17) < 0.05);
     QVERIFY(std::abs(s.columnWidth(2) - 20) < 0.05);
     QCOMPARE(book.value().sheet(1).cell(3, 3).text(), u"2015-6-14"_s);
+    // Numbers in the file's own formats, whatever ids the writer gave them.
+    QCOMPARE(book.value().sheet(1).cell(7, 2).text(), u"2.5"_s);
+    QCOMPARE(book.value().sheet(1).cell(8, 2).text(), u"0.125"_s);
 }
 
 void TestPeers::read1904()
@@ -404,6 +448,7 @@ void TestPeers::templateRoundTrip_data()
     QTest::newRow("xlwt") << u"xlwt"_s;
     QTest::newRow("ssconvert") << u"ssconvert"_s;
     QTest::newRow("libreoffice") << u"libreoffice"_s;
+    QTest::newRow("97 and 5.0/95") << u"dual"_s;
 }
 
 void TestPeers::templateRoundTrip()
@@ -460,12 +505,21 @@ void TestPeers::templateRoundTrip()
         QVERIFY(wa.count(col));
     // And what we wrote reads the same through xlrd as through our reader.
     QVERIFY(sameLines(ourDump(outFile), xlrdDump(outFile), "our reading and xlrd's of the exported template"));
+    // The saved file holds one workbook, the exported one: a reader that
+    // prefers an old "Book" stream finds none to show instead.
+    QVERIFY(!streamNames(outFile).contains(u"Book"_s, Qt::CaseInsensitive));
+    const QString csv = path(file + u"-exported.csv"_s);
+    run(u"ssconvert"_s, {u"--export-type=Gnumeric_stf:stf_assistant"_s, u"-O"_s, u"separator=,"_s, outFile, csv});
+    QFile shown(csv);
+    QVERIFY(shown.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(shown.readAll()).split(u'\n');
+    QVERIFY2(lines.value(3).startsWith(u"9787111234567,《书名0》,"_s), qPrintable(lines.value(3)));
     forLibreOffice_ << outFile;
 }
 
 void TestPeers::writtenReadByLibreOffice()
 {
-    QVERIFY(forLibreOffice_.size() == 4);
+    QCOMPARE(forLibreOffice_.size(), 5);
     QVERIFY(libreOfficeToXls(forLibreOffice_, path(u"lo-out"_s)));
     const QStringList flags {u"--format-strings"_s};
     for (const QString& f : forLibreOffice_) {

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "biff_test_util.h"
+#include "cfb_test_util.h"
 #include "sheets/cfb.h"
 #include "sheets/workbook.h"
 #include "sheets/workbook_read.h"
@@ -79,6 +80,10 @@ private slots:
     void sharedStringsStayBounded();
     void otherStreamsKept();
     void readsDateSystemAndActiveSheet();
+    void numbersInTheFilesFormats_data();
+    void numbersInTheFilesFormats();
+    void streamsBesideTheWorkbook_data();
+    void streamsBesideTheWorkbook();
     void formulaResults();
     void clearingSharedFormulaAnchor();
     void writeToDeviceMatchesBytes();
@@ -127,9 +132,9 @@ void TestWorkbook::newWorkbookHead()
     for (int i = 0; i < 21; ++i) {
         const QByteArray xf = data(rec::kXf, i);
         QCOMPARE(xf.size(), 20);
-        const bool style = biff::u16(xf.constData() + 4) & 0x0004;
+        const bool style = biff::u16(xf.constData() + rec::xf::typeAndParent) & rec::xf::kStyle;
         QCOMPARE(style, i != 15);
-        const int font = biff::u16(xf.constData());
+        const int font = biff::u16(xf.constData() + rec::xf::font);
         QVERIFY(font <= 3);
     }
     QCOMPARE(data(rec::kXf, 15).toHex(' '), fromHex("0000 0000 0100 20 00 00 00 00000000 00000000 C020").toHex(' '));
@@ -529,6 +534,100 @@ void TestWorkbook::readsDateSystemAndActiveSheet()
     QCOMPARE(book.value().activeSheet().cell(1, 1).text(), u"2015-6-14"_s);
     QVERIFY(book.value().activeSheet().setDate(2, 1, QDate(2015, 6, 14)).ok());
     QCOMPARE(book.value().activeSheet().cell(2, 1).number, 40707.0);
+}
+
+void TestWorkbook::numbersInTheFilesFormats_data()
+{
+    QTest::addColumn<int>("formatId");
+    QTest::addColumn<QString>("format");  // the file's FORMAT for the id; none when empty
+    QTest::addColumn<bool>("date1904");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    const double halfPastTwelve = 0.5208333333333334;
+    // Gnumeric numbers its own formats from 50, among the built-in date ids.
+    QTest::newRow("file's 50: #,##0.000") << 50 << u"#,##0.000"_s << false << 2.5 << u"2.5"_s;
+    QTest::newRow("file's 51: 0.0%") << 51 << u"0.0%"_s << false << 0.125 << u"0.125"_s;
+    QTest::newRow("file's 52: a date") << 52 << u"yyyy-m-d"_s << false << 42169.0 << u"2015-6-14"_s;
+    QTest::newRow("built-in 50") << 50 << QString() << false << 2.5 << u"1900-1-2 12:00:00"_s;
+    QTest::newRow("time") << 164 << u"h:mm"_s << false << halfPastTwelve << u"12:30:00"_s;
+    QTest::newRow("1904: time") << 164 << u"h:mm"_s << true << halfPastTwelve << u"12:30:00"_s;
+    QTest::newRow("1904: built-in time") << 20 << QString() << true << halfPastTwelve << u"12:30:00"_s;
+    QTest::newRow("1904: date and time") << 164 << u"yyyy-m-d h:mm"_s << true << 40707.5 << u"2015-6-14 12:00:00"_s;
+}
+
+void TestWorkbook::numbersInTheFilesFormats()
+{
+    QFETCH(int, formatId);
+    QFETCH(QString, format);
+    QFETCH(bool, date1904);
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    testutil::BookSpec spec;
+    spec.date1904 = date1904;
+    if (!format.isEmpty())
+        spec.extraGlobals += testutil::record(rec::kFormat,
+                                              Bytes().u16(formatId).u16(int(format.size())).u8(0).latin(format));
+    // XF 21: the default cell format with that number format.
+    spec.extraGlobals += testutil::record(
+        rec::kXf, Bytes().u16(0).u16(formatId).u16(0x0001).u8(0x20).u8(0).u8(0).u8(0x04).u32(0).u32(0).u16(0x20C0));
+    spec.sheets.push_back({u"S"_s, testutil::record(rec::kNumber, Bytes().u16(0).u16(0).u16(21).f64(value))});
+    auto book = Workbook::fromWorkbookStream(testutil::buildStream(spec));
+    QVERIFY2(book.ok(), cfbtest::errorOf(book).constData());
+    QCOMPARE(book.value().sheet(0).cell(1, 1).text(), text);
+    QCOMPARE(reopen(book.value()).sheet(0).cell(1, 1).text(), text);
+}
+
+void TestWorkbook::streamsBesideTheWorkbook_data()
+{
+    // Streams as "name:kind", kind 8 for our BIFF8 workbook, 5 for an Excel
+    // 5.0/95 one, x for other bytes; and the streams of the saved file, the
+    // workbook spelt as Excel spells it.
+    QTest::addColumn<QStringList>("streams");
+    QTest::addColumn<QStringList>("saved");
+    const QString summary = u"\u0005SummaryInformation"_s;
+    // Saved as "97 and 5.0/95": an old copy beside the workbook.
+    QTest::newRow("Workbook and Book") << QStringList {u"Workbook:8"_s, u"Book:5"_s, summary + u":x"_s}
+                                       << QStringList {u"Workbook"_s, summary};
+    QTest::newRow("WorkBook and Book") << QStringList {u"WorkBook:8"_s, u"Book:5"_s} << QStringList {u"Workbook"_s};
+    QTest::newRow("WORKBOOK") << QStringList {u"WORKBOOK:8"_s} << QStringList {u"Workbook"_s};
+    QTest::newRow("Workbook and BOOK") << QStringList {u"Workbook:8"_s, u"BOOK:5"_s} << QStringList {u"Workbook"_s};
+    // BIFF8 where Excel 5.0/95 keep theirs: the BOF decides.
+    QTest::newRow("BIFF8 in Book") << QStringList {u"Book:8"_s} << QStringList {u"Workbook"_s};
+    QTest::newRow("BIFF8 in BOOK") << QStringList {u"BOOK:8"_s, summary + u":x"_s}
+                                   << QStringList {u"Workbook"_s, summary};
+}
+
+void TestWorkbook::streamsBesideTheWorkbook()
+{
+    QFETCH(QStringList, streams);
+    QFETCH(QStringList, saved);
+    Workbook old = Workbook::createEmpty();
+    QVERIFY(old.sheet(0).setText(1, 1, u"旧"_s).ok());
+    const QByteArray biff5 = testutil::record(rec::kBof, Bytes().u16(0x0500).u16(5).u16(0).u16(0))
+                             + testutil::record(rec::kEof, {});
+    CompoundFile cf;
+    for (const QString& s : streams) {
+        const QString kind = s.section(u':', -1);
+        cf.setStream(s.section(u':', 0, -2), kind == u"8"_s   ? streamOf(old)
+                                             : kind == u"5"_s ? biff5
+                                                              : QByteArray("other bytes"));
+    }
+    auto opened = Workbook::open(cf.write().value());
+    QVERIFY2(opened.ok(), cfbtest::errorOf(opened).constData());
+    QCOMPARE(opened.value().sheet(0).cell(1, 1).text(), u"旧"_s);
+    QVERIFY(opened.value().sheet(0).setText(1, 1, u"新"_s).ok());
+
+    // One workbook in the saved file, the changed one.
+    const QByteArray file = opened.value().toBytes().value();
+    auto back = CompoundFile::read(file);
+    QVERIFY(back.ok());
+    QStringList names;
+    for (const CompoundFile::Entry& e : back.value().root().children)
+        names << e.name;
+    names.sort();
+    saved.sort();
+    QCOMPARE(names, saved);
+    QCOMPARE(Workbook::open(file).value().sheet(0).cell(1, 1).text(), u"新"_s);
 }
 
 void TestWorkbook::formulaResults()

@@ -103,6 +103,13 @@ void TestWorkbookCorrupt::refused_data()
     QTest::newRow("no sheets") << inContainer(u"Workbook"_s, globalsBof + testutil::record(rec::kEof, {}))
                                << u"没有工作表"_s;
     QTest::newRow("globals without EOF") << inContainer(u"Workbook"_s, globalsBof) << u"不完整"_s;
+    // A table that declares five strings and holds two: the first two cells
+    // would read, the third refers past them.
+    const QByteArray shortSst = Bytes().u32(5).u32(5).raw(fromHex("0100 00 61 0100 00 62"));
+    QTest::newRow("cell past a short string table") << inContainer(
+        u"Workbook"_s,
+        testutil::oneSheet(testutil::labelSst(0, 0, 0) + testutil::labelSst(0, 1, 1) + testutil::labelSst(4, 2, 2),
+                           {shortSst})) << u"单元格C5引用了不存在的共享字符串（第3个，表中只有2个）"_s;
 }
 
 void TestWorkbookCorrupt::refused()

@@ -7,7 +7,9 @@ centred headers, numbers (12345, an ISBN, 2.5), dates in "yyyy-m-d"
 boolean, long strings that make the shared string table span several
 CONTINUE records in 8- and 16-bit form, and cells outside A1:AZ5000 that an
 export must leave alone. Sheet "其他" holds cells with fonts, borders,
-number formats and widths that saving the first sheet must not touch.
+number formats and widths that saving the first sheet must not touch, among
+them numbers in formats of the file's own (which Gnumeric numbers among the
+built-in date formats' ids).
 
 With --1904 it writes instead a small workbook in the 1904 date system.
 
@@ -72,6 +74,8 @@ other.write(2, 2, 42169, xlwt.easyxf(num_format_str='yyyy"年"m"月"d"日"'))
 other.write(3, 3, "右", right)
 other.write(4, 0, "共用的字符串")
 other.write(5, 0, "张三")
+other.write(6, 1, 2.5, xlwt.easyxf(num_format_str="#,##0.000"))
+other.write(7, 1, 0.125, xlwt.easyxf(num_format_str="0.0%"))
 other.col(0).width = 256 * 30
 other.col(2).width = 256 * 15
 wb.save(sys.argv[1])
