@@ -13,7 +13,8 @@ struct Error {
     QString message;  // a sentence for the user, in Chinese where it reaches the window
 };
 
-template <typename T> class [[nodiscard]] Result {
+template <typename T>
+class [[nodiscard]] Result {
 public:
     Result(T value) : v_(std::move(value)) { }
     Result(Error error) : v_(std::move(error)) { }

@@ -105,7 +105,8 @@ inline void clearTimes(Entry& e)
 
 // The error of a result for QVERIFY2, which evaluates its message even when
 // the check passes.
-template <typename T> QByteArray errorOf(const sheets::Result<T>& r)
+template <typename T>
+QByteArray errorOf(const sheets::Result<T>& r)
 {
     return r.ok() ? QByteArray() : r.error().message.toUtf8();
 }
