@@ -17,7 +17,6 @@
 #include "timing.h"
 #include "ui/desktop.h"
 #include "form1.h"
-#include "queries/query_page.h"
 #include "ui/grid.h"
 
 #include <QApplication>
@@ -56,10 +55,22 @@ void printPlan(data::Connection& db, const queries::Query& query)
     }
 }
 
-// The page's current query, as the grid runs it.
+// The page's current query as plainly written; the grid reads the same rows
+// by the route the search calls for.
 queries::Query currentQuery(Form1& form)
 {
     return *queries::pageQuery(form.queryPage().inputs());
+}
+
+const char* routeName(queries::Route route)
+{
+    switch (route) {
+    case queries::Route::Plain: return "plain";
+    case queries::Route::ReadersFirst: return "readers first";
+    case queries::Route::LendDay: return "by lend day";
+    case queries::Route::ListOrder: return "in list order";
+    }
+    return "?";
 }
 
 // One trigger of the page to its first screen painted, beside the engine
@@ -76,6 +87,7 @@ void measureList(Form1& form, data::Connection& db, const QString& name, const s
     const double oursMs = bench::medianMs(ours);
     const double engineMs = bench::engineMs(db, query.sql, query.values, kFirstScreen);
     bench::report(name, oursMs, engineMs);
+    printf("    read %s\n", routeName(queries::routeFor(db, form.queryPage().inputs())));
 }
 
 // The purge on a fresh copy of the library each run, the copy untimed.
@@ -142,7 +154,7 @@ int main(int argc, char** argv)
 
         measureList(form, db, u"所有书籍 to first screen"_s, [&] { form.queryPage().Command11_Click(); });
 
-        for (const QString& name : {u"王芳"_s, u"张"_s}) {
+        for (const QString& name : {u"王芳"_s, u"张"_s, u"某某某"_s}) {
             form.queryPage().Text10->setText(name);
             const qint64 loans =
                 db.scalar(u"SELECT count(*) FROM 用户数据 JOIN 借阅记录 ON 用户数据.阅览证 = 借阅记录.阅览证 "
@@ -165,10 +177,15 @@ int main(int argc, char** argv)
                 [&] { form.queryPage().Command17_Click(); });
         }
 
-        // A year is read in list order rather than through the lend-day index.
         form.queryPage().Calendar1_Click(QDate(2023, 1, 1));
         form.queryPage().Calendar2_Click(QDate(2023, 12, 31));
         measureList(form, db, u"date search 2023 (a year) to first screen"_s, [&] { form.queryPage().Command17_Click(); });
+        form.queryPage().Calendar1_Click(QDate(2000, 1, 1));
+        form.queryPage().Calendar2_Click(QDate(2030, 12, 31));
+        measureList(form, db, u"date search 2000-2030 (every loan) to first screen"_s,
+                    [&] { form.queryPage().Command17_Click(); });
+        form.queryPage().Text9->setText(u"没有这本书"_s);
+        measureList(form, db, u"title nobody has to first screen"_s, [&] { bench::pressEnter(form.queryPage().Text9); });
 
         if (desktop.messages != 0) {
             fprintf(stderr, "a list showed %d messages\n", desktop.messages);

@@ -34,6 +34,10 @@ double medianMs(const std::function<void()>& before, const std::function<void()>
         timer.start();
         f();
         times.push_back(timer.nsecsElapsed() / 1e6);
+        // A run of seconds says enough in three.
+        if (i == 2 && median(times) > 1000) {
+            break;
+        }
     }
     return median(std::move(times));
 }

@@ -19,7 +19,8 @@ namespace bench {
 
 // The median of some timings.
 double median(std::vector<double> times);
-// The median of `runs` timings of f, in milliseconds.
+// The median of `runs` timings of f, in milliseconds; of three when they
+// take seconds each.
 double medianMs(const std::function<void()>& f, int runs = 21);
 // As medianMs, with `before` run untimed ahead of each timing.
 double medianMs(const std::function<void()>& before, const std::function<void()>& f, int runs);

@@ -58,6 +58,21 @@ const char16_t* const kVersion3[] = {
     u"CREATE INDEX 借阅记录_出借时间 ON 借阅记录 (出借时间)",
 };
 
+// Version 4: the loans in the order every loan list shows them (open loans
+// first, then by return day; newest lend first; latest loan first), so that
+// a list of many loans reaches its first screen without sorting them all.
+// Read backwards, return day descending and lend day ascending give return
+// day ascending, lend day descending and, after them, the loan's ID
+// descending. And the lend day with the return day, so that the loans of a
+// few days are put in that order from the index alone. They take the place
+// of the indexes on the same columns.
+const char16_t* const kVersion4[] = {
+    u"CREATE INDEX 借阅记录_列表次序 ON 借阅记录 (入库时间 DESC, 出借时间)",
+    u"DROP INDEX 借阅记录_入库时间_出借时间",
+    u"CREATE INDEX 借阅记录_出借时间_入库时间 ON 借阅记录 (出借时间, 入库时间)",
+    u"DROP INDEX 借阅记录_出借时间",
+};
+
 template <std::size_t N>
 void runAll(Connection& db, const char16_t* const (&statements)[N])
 {
@@ -72,6 +87,7 @@ void runStep(Connection& db, int version)
     case 1: runAll(db, kVersion1); break;
     case 2: runAll(db, kVersion2); break;
     case 3: runAll(db, kVersion3); break;
+    case 4: runAll(db, kVersion4); break;
     }
 }
 

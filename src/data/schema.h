@@ -6,7 +6,7 @@ namespace data {
 class Connection;
 
 // The version this build writes. PRAGMA user_version holds a file's version.
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
 
 // Brings a freshly opened file to kSchemaVersion: creates the tables in an
 // empty file, upgrades an older one, all in one transaction. Throws DbError

@@ -161,7 +161,7 @@ void QueryPage::showInGrid(const Query& query, bool loanColumns)
 bool QueryPage::showPageQuery()
 {
     const PageInputs in = inputs();
-    const std::optional<Query> query = pageQuery(in);
+    const std::optional<Query> query = plannedQuery(ctx_.db(), in);
     if (!query) {
         return false;
     }

@@ -22,13 +22,34 @@ const QString loanFrom =
     u"ON 图书目录.ID = 借阅记录.书藉ID "_s;
 
 // The same inner joins, read from the readers: a name is looked up in the
-// small reader table and only the matching readers' loans are read. Left to
-// itself the engine walks every loan in list order to spare the sort, which
-// for a rare name reads the whole history.
+// small reader table and only the matching readers' loans are read. CROSS
+// JOIN fixes the order in which the engine reads the tables.
 const QString loanFromReadersFirst = u"FROM 用户数据 CROSS JOIN 借阅记录 ON 用户数据.阅览证 = 借阅记录.阅览证 "_s
                                      u"CROSS JOIN 图书目录 ON 图书目录.ID = 借阅记录.书藉ID "_s;
 
-const QString loanOrder = u"ORDER BY 借阅记录.入库时间, 借阅记录.出借时间 DESC"_s;
+// The loans of a range, their list order sorted from the index of lend and
+// return days alone, and only then each joined to its reader and copy: the
+// sort handles three small values a loan, not a whole row, and the first
+// screen joins thirty. OFFSET keeps the engine from merging the inner query
+// into the outer one (which would sort whole rows again); the outer query
+// reads the inner one's rows in their order, so it needs no ORDER BY.
+const QString loanFromLendDay =
+    u"FROM (SELECT ID AS 次序ID FROM 借阅记录 INDEXED BY 借阅记录_出借时间_入库时间 "_s
+    u"WHERE ((借阅记录.出借时间 >= ?) and (借阅记录.出借时间 < ?)) "_s
+    u"ORDER BY 借阅记录.入库时间, 借阅记录.出借时间 DESC, 借阅记录.ID DESC LIMIT -1 OFFSET 0) AS 次序 "_s
+    u"CROSS JOIN 借阅记录 ON 借阅记录.ID = 次序.次序ID "_s
+    u"CROSS JOIN 用户数据 ON 用户数据.阅览证 = 借阅记录.阅览证 "_s
+    u"CROSS JOIN 图书目录 ON 图书目录.ID = 借阅记录.书藉ID "_s;
+
+// The index holds return day descending and lend day ascending, the loan's ID
+// after them ascending; read backwards it gives exactly the list order.
+const QString loanFromListOrder = u"FROM 借阅记录 INDEXED BY 借阅记录_列表次序 "_s
+                                  u"CROSS JOIN 用户数据 ON 用户数据.阅览证 = 借阅记录.阅览证 "_s
+                                  u"CROSS JOIN 图书目录 ON 图书目录.ID = 借阅记录.书藉ID "_s;
+
+// Loans sharing a return day and a lend day (dates carry no time of day)
+// would otherwise come in whatever order the route reads them.
+const QString loanOrder = u"ORDER BY 借阅记录.入库时间, 借阅记录.出借时间 DESC, 借阅记录.ID DESC"_s;
 
 // A returned loan carries a return date; an open one carries Null.
 const QString purge = u"DELETE FROM 借阅记录 WHERE 入库时间 IS NOT NULL AND 入库时间 <> ''"_s;
@@ -43,6 +64,11 @@ const QString readKept =
 const QString deleteAllLoans = u"DELETE FROM 借阅记录"_s;
 const QString putBack =
     u"INSERT INTO 借阅记录 (ID, 阅览证, 条形码, 出借时间, 入库时间, 书藉ID) VALUES (?, ?, ?, ?, ?, ?)"_s;
+
+// What a search matches, counted no further than the route needs to know.
+const QString readersNamed = u"SELECT count(*) FROM (SELECT 1 FROM 用户数据 WHERE 姓名 like ? ESCAPE '\\' LIMIT ?)"_s;
+const QString loansLent =
+    u"SELECT count(*) FROM (SELECT 1 FROM 借阅记录 WHERE 出借时间 >= ? AND 出借时间 < ? LIMIT ?)"_s;
 
 }  // namespace
 
@@ -106,33 +132,33 @@ bool isCardSearch(const QString& text)
     return first < 0x80 || first == 0x20AC;
 }
 
-std::optional<Query> readerSearch(const QString& text)
+std::optional<Query> readerSearch(const QString& text, Route route)
 {
     if (text.isEmpty()) {
         return std::nullopt;
     }
     if (isCardSearch(text)) {
         // Cards compare without regard to case, as everywhere in the program.
-        return Query {sql::loanFrom + u"Where(((借阅记录.阅览证) = ?)) "_s, {text}};
+        return Query {sql::loanFrom + u"Where(((借阅记录.阅览证) = ?)) "_s + sql::loanOrder, {text}};
     }
-    return Query {sql::loanFromReadersFirst + u"Where(((用户数据.姓名) like ? ESCAPE '\\'))"_s,
-                  {containsPattern(text)}};
+    const QString& from = route == Route::ReadersFirst ? sql::loanFromReadersFirst
+                          : route == Route::ListOrder  ? sql::loanFromListOrder
+                                                       : sql::loanFrom;
+    return Query {from + u"Where(((用户数据.姓名) like ? ESCAPE '\\')) "_s + sql::loanOrder, {containsPattern(text)}};
 }
 
-Query dateSearch(const QDate& start, const QDate& end)
+Query dateSearch(const QDate& start, const QDate& end, Route route)
 {
     // Dates are stored as "yyyy-MM-dd" text, which sorts as the days do. A
     // lend day lies in the range when it is not before the start day and
     // before the day after the end day; comparing with the next day keeps a
     // stored value that carries a time of day on its own day.
-    //
-    // A range of up to two months reads its loans through the lend-date
-    // index and sorts them. A longer range holds so many loans that sorting
-    // them all costs more than walking the history in list order until the
-    // screen is full, so the unary + keeps the engine off that index.
-    const bool longRange = start.daysTo(end) > kShortRangeDays;
-    const QString column = longRange ? u"+借阅记录.出借时间"_s : u"借阅记录.出借时间"_s;
-    return Query {sql::loanFrom + u"where ((%1 >= ?) and (%1 < ?)) "_s.arg(column), {start, end.addDays(1)}};
+    const data::Values range {start, end.addDays(1)};
+    if (route == Route::LendDay) {
+        return Query {sql::loanFromLendDay, range};
+    }
+    const QString& from = route == Route::ListOrder ? sql::loanFromListOrder : sql::loanFrom;
+    return Query {from + u"where ((借阅记录.出借时间 >= ?) and (借阅记录.出借时间 < ?)) "_s + sql::loanOrder, range};
 }
 
 bool isLoanQuery(const QString& 查询方式)
@@ -140,21 +166,41 @@ bool isLoanQuery(const QString& 查询方式)
     return 查询方式 == k个人查询 || 查询方式 == k按日期查询;
 }
 
-std::optional<Query> pageQuery(const PageInputs& in, const QString& bookColumns, const QString& loanColumns)
+std::optional<Query> pageQuery(const PageInputs& in, const QString& bookColumns, const QString& loanColumns,
+                               Route route)
 {
     if (const auto tail = bookTail(in.查询方式, in.title)) {
         return Query {bookColumns + sql::bookFrom, {}} + *tail;
     }
     std::optional<Query> search;
     if (in.查询方式 == k个人查询) {
-        search = readerSearch(in.reader);
+        search = readerSearch(in.reader, route);
     } else if (in.查询方式 == k按日期查询 && in.datesPicked && in.start.isValid() && in.end.isValid()) {
-        search = dateSearch(in.start, in.end);
+        search = dateSearch(in.start, in.end, route);
     }
     if (!search) {
         return std::nullopt;
     }
-    return Query {loanColumns, {}} + *search + sql::loanOrder;
+    return Query {loanColumns, {}} + *search;
+}
+
+Route routeFor(data::Connection& db, const PageInputs& in)
+{
+    if (in.查询方式 == k个人查询 && !in.reader.isEmpty() && !isCardSearch(in.reader)) {
+        const qint64 readers = db.scalar(sql::readersNamed, {containsPattern(in.reader), kFewReaders}).toLongLong();
+        return readers < kFewReaders ? Route::ReadersFirst : Route::ListOrder;
+    }
+    if (in.查询方式 == k按日期查询 && in.datesPicked && in.start.isValid() && in.end.isValid()) {
+        const qint64 loans = db.scalar(sql::loansLent, {in.start, in.end.addDays(1), kFewLoans}).toLongLong();
+        return loans < kFewLoans ? Route::LendDay : Route::ListOrder;
+    }
+    return Route::Plain;
+}
+
+std::optional<Query> plannedQuery(data::Connection& db, const PageInputs& in, const QString& bookColumns,
+                                  const QString& loanColumns)
+{
+    return pageQuery(in, bookColumns, loanColumns, routeFor(db, in));
 }
 
 std::optional<qint64> purgeReturnedLoans(data::Connection& db)

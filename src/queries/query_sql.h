@@ -40,8 +40,11 @@ extern const QString bookFrom;    // outer join, so a copy without a reader is s
 // Loan history: each loan whose reader and copy both exist.
 extern const QString loanSelect;  // the grid's six columns
 extern const QString loanFrom;
-extern const QString loanFromReadersFirst;  // the same joins, for the name search
-extern const QString loanOrder;             // open loans first, newest lend first
+extern const QString loanOrder;  // open loans first, then by return day; newest lend, latest loan first
+// The same joins, each read in a fixed order (see Route).
+extern const QString loanFromReadersFirst;  // from the readers
+extern const QString loanFromLendDay;       // from the loans, by lend day
+extern const QString loanFromListOrder;     // from the loans, in list order
 // The returned loans (a return date that is neither Null nor empty text).
 extern const QString purge;
 }  // namespace sql
@@ -57,15 +60,32 @@ std::optional<Query> bookTail(const QString& 查询方式, const QString& title)
 // a card; any other character (Chinese, full-width forms, and anything GBK
 // cannot write) means a name. The text must not be empty.
 bool isCardSearch(const QString& text);
-// The FROM and WHERE pieces of the reader search: the loans of the exact
-// card, or of the readers whose name contains the text. Nothing for an empty
-// text.
-std::optional<Query> readerSearch(const QString& text);
-// The FROM and WHERE pieces of the date search: loans lent from `start` to
-// `end`, both days included. A start after the end selects nothing.
-Query dateSearch(const QDate& start, const QDate& end);
-// Ranges longer than this many days are read in list order (see dateSearch).
-inline constexpr int kShortRangeDays = 62;
+// How the loans of a search are read. Every route gives the rows of the
+// plain statement in its order (sql::loanOrder, whose last key, the loan's
+// ID, leaves no two rows tied); they differ in how soon the first screen is
+// there.
+enum class Route {
+    // The statement as written; the engine picks its own way.
+    Plain,
+    // The matching readers first, then their loans, sorted: quick when few
+    // readers match.
+    ReadersFirst,
+    // The loans of the range by the index of lend and return days, sorted
+    // before they are joined: quick when the range holds few loans.
+    LendDay,
+    // Every loan in list order through the index kept in that order, until
+    // the screen is full: quick when many loans match, for nothing is sorted.
+    ListOrder,
+};
+
+// The FROM, WHERE and ORDER BY pieces of the reader search: the loans of the
+// exact card, or of the readers whose name contains the text. Nothing for an
+// empty text. A card search reads one reader's loans whatever the route.
+std::optional<Query> readerSearch(const QString& text, Route route = Route::Plain);
+// The FROM, WHERE and ORDER BY pieces of the date search: loans lent from
+// `start` to `end`, both days included. A start after the end selects
+// nothing.
+Query dateSearch(const QDate& start, const QDate& end, Route route = Route::Plain);
 
 // What the page's current query depends on, read at the moment it runs.
 struct PageInputs {
@@ -78,10 +98,26 @@ struct PageInputs {
 };
 
 // The statement of the page's current query with the given select pieces
-// (the grid's by default). Nothing when there is no query to run: no kind
-// yet, an empty reader search, or a date search without both dates.
+// (the grid's by default), its loans read by `route`. Nothing when there is
+// no query to run: no kind yet, an empty reader search, or a date search
+// without both dates.
 std::optional<Query> pageQuery(const PageInputs& inputs, const QString& bookColumns = sql::bookSelect,
-                               const QString& loanColumns = sql::loanSelect);
+                               const QString& loanColumns = sql::loanSelect, Route route = Route::Plain);
+
+// The route that reaches the first screen of the page's current loan search
+// soonest, judged by what the search matches: few readers of a name or few
+// loans in a range are read and sorted; many are walked in list order.
+// Plain for every other query. Counts stop early, so judging is quick.
+Route routeFor(data::Connection& db, const PageInputs& inputs);
+// Names matched by fewer readers than this are read from the readers.
+inline constexpr int kFewReaders = 100;
+// Ranges holding fewer loans than this are read by lend day.
+inline constexpr int kFewLoans = 60000;
+
+// pageQuery by the route routeFor chooses: the grid and the export run this.
+std::optional<Query> plannedQuery(data::Connection& db, const PageInputs& inputs,
+                                  const QString& bookColumns = sql::bookSelect,
+                                  const QString& loanColumns = sql::loanSelect);
 
 // Grid column widths in twips, for the book lists and the loan lists.
 inline constexpr int kBookWidths[6] = {1800, 2300, 800, 850, 1600, 1400};
