@@ -49,6 +49,8 @@ private slots:
     void endsWithoutWriting_data();
     void endsWithoutWriting();
     void importShowsNewestCopyOnTop();
+    void importIntoEmptyCatalogue_data();
+    void importIntoEmptyCatalogue();
     void failedWriteLeavesTables();
     void listFailingAfterImportSaysItWasRecorded();
 
@@ -249,6 +251,37 @@ void TestBookImportPage::importShowsNewestCopyOnTop()
     QCOMPARE(highlightedRows(grid), QList<int> {1});
     QCOMPARE(QApplication::focusWidget(), page().Text1[0]);
     QVERIFY(!form().Frame18->isVisible());
+}
+
+void TestBookImportPage::importIntoEmptyCatalogue_data()
+{
+    QTest::addColumn<Lines>("lines");
+    QTest::addColumn<QStringList>("grid");  // 序号|条形码 of each row
+    QTest::newRow("two copies") << Lines {line(u"ISBN-1"_s), line(u"ISBN-2"_s)}
+                                << QStringList {u"2|ISBN-2"_s, u"1|ISBN-1"_s};
+    // Asked about 0 records and answered 是: nothing to show or highlight.
+    QTest::newRow("no copies") << Lines {line(u"ISBN-1"_s, u"0"_s), line(u"ISBN-2"_s, u"-1"_s)} << QStringList {};
+}
+
+// Unlike the first copy added by hand, the first copies imported into an
+// empty catalogue do not end the program; an import of no copies leaves the
+// grid empty without a current row.
+void TestBookImportPage::importIntoEmptyCatalogue()
+{
+    QFETCH(Lines, lines);
+    QFETCH(QStringList, grid);
+    writeFile(lines);
+    form().tushuluru->trigger();
+    desktop().answers = {true};
+
+    runImport();
+
+    QCOMPARE(desktop().messages, QStringList {question(int(grid.size()))});
+    QCOMPARE(desktop().endings, 0);
+    QCOMPARE(gridRows(page().MSHFlexGrid1, {0, 1}), grid);
+    QCOMPARE(page().MSHFlexGrid1->Row(), grid.isEmpty() ? 0 : 1);
+    QCOMPARE(highlightedRows(page().MSHFlexGrid1), grid.isEmpty() ? QList<int>() : QList<int> {1});
+    QCOMPARE(QApplication::focusWidget(), page().Text1[0]);
 }
 
 // A failure on the third copy takes back the first two: the user reads that
