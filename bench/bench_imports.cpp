@@ -1,25 +1,31 @@
 // The two imports on the benchmark library (100,000 copies, 20,000 readers):
 // a book file of 60,000 lines (quantities 1 to 3, 100,000 copies) and a
 // reader file of 20,000 lines, each read, checked and written in one
-// transaction. Beside it: the codec opening the same file on its own plus
-// the engine inserting the same rows in one transaction.
+// transaction: by the plain functions, and on the window from the click on
+// the button to the refreshed grid (pause 0, the question answered 是).
+// Beside them: the codec opening the same file on its own plus the engine
+// inserting the same rows in one transaction.
 //
-//   cmake --build build --target bench_imports && build/bench/bench_imports
+//   cmake --build build --target bench_imports && QT_QPA_PLATFORM=offscreen build/bench/bench_imports
 //
 // The runs interleave ours with the codec and the engine (see run()); each
 // run's rows are deleted again, untimed, before the next write.
 #include "books/book_import.h"
+#include "books/book_page.h"
 #include "data/database.h"
 #include "data/settings.h"
+#include "form1.h"
 #include "readers/reader_import.h"
+#include "readers/reader_page.h"
 #include "seed.h"
-#include "timing.h"
 #include "sheets/workbook.h"
+#include "timing.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPushButton>
 
 #include <cstdio>
 #include <ctime>
@@ -162,19 +168,32 @@ struct Measure {
     QString path;                                  // the import file
     std::function<void()> drop;                    // deletes what the runs wrote
     std::function<std::function<void()>()> check;  // reads and checks; gives the write to run
+    std::function<void()> beforeClick;             // untimed: what the user does before the click
+    std::function<void()> click;                   // the click that runs the import on the window
     QString insert;                                // the engine's statement
     std::vector<data::Values> rows;                // and its rows
 };
 
+void report(const QString& name, const std::vector<Span>& ours, const std::vector<Span>& theirs)
+{
+    const Span o = median(ours), t = median(theirs);
+    bench::report(name, o.wall, t.wall);
+    printf("    processor time: ours %.1f ms, codec and engine %.1f ms, ratio %.2f\n", o.cpu, t.cpu,
+           t.cpu > 0 ? o.cpu / t.cpu : 0.0);
+}
+
 void run(const Measure& m)
 {
-    std::vector<Span> check, write, ours, codec, engine, theirs;
+    std::vector<Span> check, write, ours, window, codec, engine, theirs;
     for (int i = 0; i < kRuns; ++i) {
         m.drop();
         std::function<void()> writeImport;
         check.push_back(timed([&] { writeImport = m.check(); }));
         write.push_back(timed(writeImport));
         ours.push_back(check.back() + write.back());
+        m.drop();
+        m.beforeClick();
+        window.push_back(timed(m.click));
         m.drop();
         codec.push_back(timed([&] {
             if (!sheets::Workbook::openFile(m.path)) {
@@ -185,10 +204,8 @@ void run(const Measure& m)
         theirs.push_back(codec.back() + engine.back());
     }
     m.drop();
-    const Span o = median(ours), t = median(theirs);
-    bench::report(m.name, o.wall, t.wall);
-    printf("    processor time: ours %.1f ms, codec and engine %.1f ms, ratio %.2f\n", o.cpu, t.cpu,
-           t.cpu > 0 ? o.cpu / t.cpu : 0.0);
+    report(m.name + u", click to grid"_s, window, theirs);
+    report(m.name + u", functions alone"_s, ours, theirs);
     const Span c = median(check), w = median(write), r = median(codec), e = median(engine);
     printf("    medians, wall (processor): check %.1f (%.1f) ms, write %.1f (%.1f) ms; codec opening the file "
            "%.1f (%.1f) ms, engine inserting %.1f (%.1f) ms\n",
@@ -200,10 +217,13 @@ void run(const Measure& m)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     data::Library library = bench::openBenchLibrary();
     data::Connection& db = *library.db;
     const QString dir = bench::benchDataDir();
+    bench::QuietDesktop desktop;
+    Form1 form(db, desktop, dir, 0);
+    form.show();
     const QString bookPath = QDir(dir).filePath(data::bookImportFileName());
     const QString readerPath = QDir(dir).filePath(data::readerImportFileName());
     writeBookFile(bookPath);
@@ -227,8 +247,13 @@ int main(int argc, char** argv)
         }
     }
     const qint64 lastCopy = maxId(db, u"图书目录"_s);
+    form.tushuluru_Click();
     run({&db, u"book import: %1 lines, %2 copies"_s.arg(checked.lines.size()).arg(checked.copies), bookPath,
-         [&] { db.exec(u"DELETE FROM 图书目录 WHERE ID > ?"_s, {lastCopy}); },
+         [&] {
+             // The grid lets go of its reading first, as every write's does.
+             form.bookPage().releaseList();
+             db.exec(u"DELETE FROM 图书目录 WHERE ID > ?"_s, {lastCopy});
+         },
          [&]() -> std::function<void()> {
              auto import = std::make_shared<books::BookImport>(books::checkBookImport(dir));
              if (!import->ok()) {
@@ -236,7 +261,7 @@ int main(int argc, char** argv)
              }
              return [&db, import, today] { books::writeBookImport(db, *import, today); };
          },
-         kInsertCopy, copies});
+         [&] { form.bookPage().Command12->click(); }, [&] { form.Command19->click(); }, kInsertCopy, copies});
 
     // -------------------------------------------------------------- readers
     readers::ReaderImport read = readers::readReaderImport(dir);
@@ -250,8 +275,12 @@ int main(int argc, char** argv)
         readerRows.push_back({++number, line.阅览证, line.姓名, line.性别, line.联系电话, line.地址});
     }
     const qint64 lastReader = maxId(db, u"用户数据"_s);
+    form.jieyuerenyuanluru_Click();
     run({&db, u"reader import: %1 lines"_s.arg(read.lines.size()), readerPath,
-         [&] { db.exec(u"DELETE FROM 用户数据 WHERE ID > ?"_s, {lastReader}); },
+         [&] {
+             form.readerPage().releaseList();
+             db.exec(u"DELETE FROM 用户数据 WHERE ID > ?"_s, {lastReader});
+         },
          [&]() -> std::function<void()> {
              auto import = std::make_shared<readers::ReaderImport>(readers::readReaderImport(dir));
              readers::checkReaderImport(db, *import);
@@ -260,6 +289,11 @@ int main(int argc, char** argv)
              }
              return [&db, import] { readers::writeReaderImport(db, *import); };
          },
-         kInsertReader, readerRows});
+         [] {}, [&] { form.readerPage().Command13->click(); }, kInsertReader, readerRows});
+    // A clean run shows one message per reader import, its closing one, and
+    // none for the books.
+    if (desktop.messages != kRuns) {
+        fail(u"the window showed %1 messages"_s.arg(desktop.messages));
+    }
     return 0;
 }

@@ -99,14 +99,23 @@ void Form1::buildPanels(QWidget* client)
     Frame18 = ui::frame(client, u"Frame18"_s, u"特别说明："_s, twips(1680, 1440, 7935, 1695));
     Frame18->setFont(ui::songti(12, true));
     Frame18->setAutoFillBackground(true);
-    Label38 = ui::namedLabel(
-        Frame18, u"Label38"_s,
-        u"    批量导入说明：导入文件位于EXE文件的所在文件夹下的“书籍批量录入.xls”，其中“第5列”的“数量”指同一条形码书的本数，不填表示1本。"_s,
-        twips(360, 360, 7455, 1095), ui::songti(15));
+    // The book page writes the text (where its import file lies) and runs
+    // the import from the button.
+    Label38 = ui::namedLabel(Frame18, u"Label38"_s, QString(), twips(360, 360, 7455, 1095), ui::songti(15));
     Label38->setWordWrap(true);
     Label38->setStyleSheet(ui::kRedText);
     Command19 = ui::button(Frame18, u"Command19"_s, u"确定"_s, twips(6960, 1200, 735, 375), ui::songti(10.5));
     Frame18->hide();
+    books_->attachImportPanel(Frame18, Label38, Command19);
+    // The text names the data folder, whose path may need more lines than
+    // the label has: the label then grows downwards to show them all, with
+    // the button below it.
+    if (const int needed = Label38->heightForWidth(Label38->width()); needed > Label38->height()) {
+        const int margin = Frame18->height() - Command19->geometry().bottom();
+        Label38->resize(Label38->width(), needed);
+        Command19->move(Command19->x(), Label38->geometry().bottom() + margin);
+        Frame18->resize(Frame18->width(), Command19->geometry().bottom() + margin);
+    }
 }
 
 void Form1::releaseListsBut(Page showing)

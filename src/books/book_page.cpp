@@ -110,6 +110,7 @@ BookPage::BookPage(ui::PageContext& context, QWidget* client, QObject* parent) :
     connect(Command2, &QPushButton::clicked, this, &BookPage::Command2_Click);
     connect(Command5, &QPushButton::clicked, this, &BookPage::Command5_Click);
     connect(Command7, &QPushButton::clicked, this, &BookPage::Command7_Click);
+    connect(Command12, &QPushButton::clicked, this, &BookPage::Command12_Click);
     connect(MSHFlexGrid1, &Grid::Click, this, &BookPage::MSHFlexGrid1_Click);
 }
 

@@ -52,11 +52,24 @@ public:
     QPushButton* Command12 = nullptr;    // 导入
     QPushButton* Command14 = nullptr;    // 导出
 
+    // The import instructions panel lies on the frame, over every page; the
+    // frame hands it to this page, whose import it starts.
+    QGroupBox* Frame18 = nullptr;
+    QLabel* Label38 = nullptr;
+    QPushButton* Command19 = nullptr;  // 确定
+    // Takes the panel: writes where the import file lies into its text and
+    // runs the import from its button.
+    void attachImportPanel(QGroupBox* panel, QLabel* text, QPushButton* ok);
+
 public slots:
     void Command1_Click();
     void Command2_Click();
     void Command5_Click();
     void Command7_Click();
+    // Shows the import instructions panel.
+    void Command12_Click();
+    // Hides the panel and imports 书籍批量录入.xls from the data folder.
+    void Command19_Click();
     void MSHFlexGrid1_Click();
 
 public:

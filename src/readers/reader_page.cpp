@@ -104,6 +104,7 @@ ReaderPage::ReaderPage(ui::PageContext& context, QWidget* client, QObject* paren
     connect(Command3, &QPushButton::clicked, this, &ReaderPage::Command3_Click);
     connect(Command4, &QPushButton::clicked, this, &ReaderPage::Command4_Click);
     connect(Command6, &QPushButton::clicked, this, &ReaderPage::Command6_Click);
+    connect(Command13, &QPushButton::clicked, this, &ReaderPage::Command13_Click);
     connect(MSHFlexGrid3, &Grid::Click, this, &ReaderPage::MSHFlexGrid3_Click);
 }
 

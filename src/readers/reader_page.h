@@ -59,6 +59,9 @@ public slots:
     void Command3_Click();
     void Command4_Click();
     void Command6_Click();
+    // Imports 借阅人员批量录入.xls from the data folder, with the progress
+    // panel up while it checks and while it writes.
+    void Command13_Click();
     void MSHFlexGrid3_Click();
 
 public:

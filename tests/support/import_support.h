@@ -78,6 +78,15 @@ inline QStringList firstRow(const QString& path)
     return row;
 }
 
+// Whether `told` is the message of a write pass of `fileName` that failed
+// with the engine saying `reason`, and was taken back.
+inline bool toldImportWriteFailed(const QString& told, const QString& fileName, const QString& reason)
+{
+    using namespace Qt::StringLiterals;
+    return told.startsWith(u"从“%1”导入时数据库出错："_s.arg(fileName)) && told.contains(reason)
+           && told.endsWith(u"。已经写入的记录全部撤销，此次没有导入任何数据。"_s);
+}
+
 // Every row of the three tables, each column as text and Null as NULL: two
 // snapshots are equal exactly when no table changed.
 inline QStringList snapshot(data::Connection& db)

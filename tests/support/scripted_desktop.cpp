@@ -5,12 +5,18 @@ namespace testing {
 void ScriptedDesktop::message(QWidget*, const QString& text)
 {
     messages << text;
+    if (witness) {
+        witnessed << witness();
+    }
 }
 
 bool ScriptedDesktop::ask(QWidget*, const QString& text)
 {
     messages << text;
     questions << text;
+    if (witness) {
+        witnessed << witness();
+    }
     if (answers.isEmpty()) {
         ++unansweredQuestions;
         return false;
@@ -50,6 +56,7 @@ void ScriptedDesktop::clear()
     shownWorkbooks.clear();
     pauses.clear();
     duringPause = nullptr;
+    witnessed.clear();
 }
 
 }  // namespace testing

@@ -24,6 +24,11 @@ public:
     // Runs inside the next pause, between a write and the refresh of its
     // list, once; for tests of what happens when that list cannot be read.
     std::function<void()> duringPause;
+    // When set, called as each message or question shows; what it returns
+    // goes into `witnessed`, one entry per text, so that a test sees the
+    // window as the user saw it then (a panel, a caption).
+    std::function<QString()> witness;
+    QStringList witnessed;
 
     void message(QWidget* parent, const QString& text) override;
     bool ask(QWidget* parent, const QString& text) override;

@@ -99,7 +99,9 @@ void TestForm1::controlsAndPlaces_data()
     QTest::newRow("Frame9") << u"Frame9"_s << QString() << twips(120, 0, 11535, 5535);
     QTest::newRow("Frame11") << u"Frame11"_s << QString() << twips(120, 0, 11535, 5535);
     QTest::newRow("Frame16") << u"Frame16"_s << QString() << twips(2760, 2160, 6855, 855);
-    QTest::newRow("Frame18") << u"Frame18"_s << u"特别说明："_s << twips(1680, 1440, 7935, 1695);
+    // The instructions panel's places and text depend on the data folder's
+    // path: test_book_import_page checks them.
+    QTest::newRow("Frame18") << u"Frame18"_s << u"特别说明："_s << QRect();
     QTest::newRow("Image1") << u"Image1"_s << QString() << twips(120, 120, 11520, 5400);
     QTest::newRow("Label29") << u"Label29"_s << u"青禾文库V1.0"_s << twips(1080, 4800, 7095, 975);
     QTest::newRow("MSHFlexGrid1") << u"MSHFlexGrid1"_s << QString() << twips(240, 360, 11535, 3975);
@@ -151,11 +153,8 @@ void TestForm1::controlsAndPlaces_data()
     QTest::newRow("Command18") << u"Command18"_s << u"已归还的借阅记录删除"_s << twips(8280, 4960, 2175, 375);
     QTest::newRow("Command10") << u"Command10"_s << u"导出"_s << twips(10560, 4960, 735, 375);
     QTest::newRow("Label35") << u"Label35"_s << u"系统正为您导入数据库，请稍侯……"_s << twips(360, 315, 6135, 375);
-    QTest::newRow("Label38")
-        << u"Label38"_s
-        << u"    批量导入说明：导入文件位于EXE文件的所在文件夹下的“书籍批量录入.xls”，其中“第5列”的“数量”指同一条形码书的本数，不填表示1本。"_s
-        << twips(360, 360, 7455, 1095);
-    QTest::newRow("Command19") << u"Command19"_s << u"确定"_s << twips(6960, 1200, 735, 375);
+    QTest::newRow("Label38") << u"Label38"_s << QString() << QRect();
+    QTest::newRow("Command19") << u"Command19"_s << u"确定"_s << QRect();
     QTest::newRow("Calendar1") << u"Calendar1"_s << QString() << QRect();
     QTest::newRow("Calendar2") << u"Calendar2"_s << QString() << QRect();
 }
