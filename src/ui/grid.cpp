@@ -3,6 +3,7 @@
 #include "data/datacontrol.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -127,8 +128,13 @@ void Grid::setCol(int column)
 
 int Grid::TopRow() const
 {
-    const int first = rowAt(0);
-    return first < 0 ? 0 : first + 1;
+    // The view scrolls by whole rows, so the scroll position names the first
+    // row shown whole; at the end of a list Qt lines the last row up with the
+    // bottom edge, and the row above the first whole one shows only in part.
+    if (!control_ || control_->rowCount() == 0) {
+        return 0;
+    }
+    return verticalScrollBar()->value() + 1;
 }
 
 void Grid::setTopRow(int row)
@@ -216,6 +222,45 @@ void Grid::focusOutEvent(QFocusEvent* event)
 {
     QTableView::focusOutEvent(event);
     emit LostFocus();
+}
+
+int Grid::pageRows() const
+{
+    return qMax(1, viewport()->height() / verticalHeader()->defaultSectionSize());
+}
+
+void Grid::page(int direction)
+{
+    if (!control_ || control_->rowCount() == 0) {
+        return;
+    }
+    const int rows = pageRows();
+    const int top = TopRow();
+    const int row = Row() > 0 ? Row() : top;
+    const int wantedTop = top + direction * rows;
+    const int wantedRow = row + direction * rows;
+    // Read far enough to know whether a whole page follows the new top row.
+    control_->ensureFetched(qMax(wantedTop + rows - 1, wantedRow) - 1);
+    updateGeometries();
+    const int last = control_->rowCount();
+    // The current row stays where it was on the screen, unless the view is at
+    // an end and the row can still move.
+    verticalScrollBar()->setValue(qBound(1, wantedTop, qMax(1, last - rows + 1)) - 1);
+    moveCurrent(qBound(1, wantedRow, last), Col());
+}
+
+void Grid::keyPressEvent(QKeyEvent* event)
+{
+    // Qt's own Page keys move the current row to the far edge of the view and
+    // scroll only when it would leave it, so the first press moves the list
+    // hardly at all; here every press moves it a page.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_PageDown || event->key() == Qt::Key_PageUp)) {
+        page(event->key() == Qt::Key_PageDown ? 1 : -1);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void Grid::wheelEvent(QWheelEvent* event)
