@@ -2,10 +2,14 @@
 
 #include "data/datacontrol.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyleFactory>
 
 namespace {
 
@@ -14,10 +18,42 @@ int twipsToPixels(int twips)
     return (twips + 7) / 15;
 }
 
+// The cells' text stands 2 pixels from the cell's edges, where Qt's styles
+// leave 3: the narrowest price column (600 twips, 40 pixels) then holds a
+// price such as 25.80 whole.
+class CellStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    static constexpr int kTextMargin = 2;
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        // The item views' text margin is this metric plus one.
+        if (metric == PM_FocusFrameHMargin) {
+            return kTextMargin - 1;
+        }
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+// One style for every grid, made on the application's own style and living
+// as long as the application.
+QStyle* cellStyle()
+{
+    static QPointer<CellStyle> style;
+    if (!style) {
+        style = new CellStyle(QStyleFactory::create(QApplication::style()->name()));
+        style->setParent(qApp);
+    }
+    return style;
+}
+
 }  // namespace
 
 Grid::Grid(QWidget* parent) : QTableView(parent)
 {
+    setStyle(cellStyle());
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(20);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
