@@ -118,6 +118,17 @@ void Form1::buildPanels(QWidget* client)
     }
 }
 
+void Form1::showStartScreenAlone()
+{
+    // The title reaches below the picture and the pages end above the
+    // window's bottom edge: left showing, its strokes would peek out under a
+    // page.
+    const bool pageShown = books_->Frame2->isVisibleTo(this) || lending_->Frame4->isVisibleTo(this)
+                           || readers_->Frame9->isVisibleTo(this) || queries_->Frame11->isVisibleTo(this);
+    Image1->setVisible(!pageShown);
+    Label29->setVisible(!pageShown);
+}
+
 void Form1::releaseListsBut(Page showing)
 {
     showing_ = showing;
@@ -141,6 +152,7 @@ void Form1::tushuluru_Click()
     queries_->Frame11->hide();
     books_->Frame2->show();
     lending_->Frame4->hide();
+    showStartScreenAlone();
     releaseListsBut(Page::Books);
     books_->showList();
 }
@@ -152,6 +164,7 @@ void Form1::jieyuerenyuanluru_Click()
     queries_->Frame11->hide();
     readers_->Frame9->show();
     readers_->Text5->setFocus();
+    showStartScreenAlone();
     releaseListsBut(Page::Readers);
     readers_->showList();
 }
@@ -162,6 +175,7 @@ void Form1::tushuchujie_Click()
     readers_->Frame9->hide();
     lending_->Frame4->show();
     queries_->Frame11->hide();
+    showStartScreenAlone();
     // The book page lies under the lending page, out of sight: its list need
     // not hold a reading either.
     releaseListsBut(Page::Lending);
@@ -172,6 +186,7 @@ void Form1::tushuchujie_Click()
 void Form1::jieyueqingkuang_Click()
 {
     queries_->Frame11->show();
+    showStartScreenAlone();
     releaseListsBut(Page::Queries);
     queries_->showPage();
 }

@@ -84,6 +84,8 @@ private:
     // The page the menu picked last; its lists are the ones showing.
     enum class Page { None, Books, Readers, Lending, Queries };
     void buildPanels(QWidget* client);
+    // The picture and the title show only while no page does.
+    void showStartScreenAlone();
     // The lists of every page but `showing` let go of their reading.
     void releaseListsBut(Page showing);
 

@@ -81,10 +81,13 @@ QueryPage::QueryPage(ui::PageContext& context, SharedValues shared, QWidget* cli
 
     Frame17 = ui::frame(Frame11, u"Frame17"_s, u"按日期查询借阅记录"_s, twips(120, 3960, 2055, 1455));
     Frame17->setFont(text);
+    // Beside its button a date has 64 pixels of the column: in 9 points the
+    // longest (2026-12-31) reads whole.
+    const QFont date = ui::songti(9);
     Command15 = button(Frame17, u"Command15"_s, u"起始日期"_s, twips(120, 300, 900, 315), text);
-    Label36 = ui::namedLabel(Frame17, u"Label36"_s, QString(), twips(1080, 330, 915, 285), text);
+    Label36 = ui::namedLabel(Frame17, u"Label36"_s, QString(), twips(1035, 330, 960, 285), date);
     Command16 = button(Frame17, u"Command16"_s, u"终止日期 "_s, twips(120, 675, 900, 315), text);
-    Label37 = ui::namedLabel(Frame17, u"Label37"_s, QString(), twips(1080, 705, 915, 285), text);
+    Label37 = ui::namedLabel(Frame17, u"Label37"_s, QString(), twips(1035, 705, 960, 285), date);
     Command17 = button(Frame17, u"Command17"_s, u"确定"_s, twips(660, 1050, 735, 315), text);
 
     MSHFlexGrid4 = ui::grid(Frame11, u"MSHFlexGrid4"_s, u"查询结果"_s, twips(2235, 360, 9135, 4515), Adodc4);

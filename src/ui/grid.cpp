@@ -2,9 +2,14 @@
 
 #include "data/datacontrol.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyleFactory>
 
 namespace {
 
@@ -13,10 +18,42 @@ int twipsToPixels(int twips)
     return (twips + 7) / 15;
 }
 
+// The cells' text stands 2 pixels from the cell's edges, where Qt's styles
+// leave 3: the narrowest price column (600 twips, 40 pixels) then holds a
+// price such as 25.80 whole.
+class CellStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    static constexpr int kTextMargin = 2;
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        // The item views' text margin is this metric plus one.
+        if (metric == PM_FocusFrameHMargin) {
+            return kTextMargin - 1;
+        }
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+// One style for every grid, made on the application's own style and living
+// as long as the application.
+QStyle* cellStyle()
+{
+    static QPointer<CellStyle> style;
+    if (!style) {
+        style = new CellStyle(QStyleFactory::create(QApplication::style()->name()));
+        style->setParent(qApp);
+    }
+    return style;
+}
+
 }  // namespace
 
 Grid::Grid(QWidget* parent) : QTableView(parent)
 {
+    setStyle(cellStyle());
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(20);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -127,8 +164,13 @@ void Grid::setCol(int column)
 
 int Grid::TopRow() const
 {
-    const int first = rowAt(0);
-    return first < 0 ? 0 : first + 1;
+    // The view scrolls by whole rows, so the scroll position names the first
+    // row shown whole; at the end of a list Qt lines the last row up with the
+    // bottom edge, and the row above the first whole one shows only in part.
+    if (!control_ || control_->rowCount() == 0) {
+        return 0;
+    }
+    return verticalScrollBar()->value() + 1;
 }
 
 void Grid::setTopRow(int row)
@@ -216,6 +258,45 @@ void Grid::focusOutEvent(QFocusEvent* event)
 {
     QTableView::focusOutEvent(event);
     emit LostFocus();
+}
+
+int Grid::pageRows() const
+{
+    return qMax(1, viewport()->height() / verticalHeader()->defaultSectionSize());
+}
+
+void Grid::page(int direction)
+{
+    if (!control_ || control_->rowCount() == 0) {
+        return;
+    }
+    const int rows = pageRows();
+    const int top = TopRow();
+    const int row = Row() > 0 ? Row() : top;
+    const int wantedTop = top + direction * rows;
+    const int wantedRow = row + direction * rows;
+    // Read far enough to know whether a whole page follows the new top row.
+    control_->ensureFetched(qMax(wantedTop + rows - 1, wantedRow) - 1);
+    updateGeometries();
+    const int last = control_->rowCount();
+    // The current row stays where it was on the screen, unless the view is at
+    // an end and the row can still move.
+    verticalScrollBar()->setValue(qBound(1, wantedTop, qMax(1, last - rows + 1)) - 1);
+    moveCurrent(qBound(1, wantedRow, last), Col());
+}
+
+void Grid::keyPressEvent(QKeyEvent* event)
+{
+    // Qt's own Page keys move the current row to the far edge of the view and
+    // scroll only when it would leave it, so the first press moves the list
+    // hardly at all; here every press moves it a page.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_PageDown || event->key() == Qt::Key_PageUp)) {
+        page(event->key() == Qt::Key_PageDown ? 1 : -1);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void Grid::wheelEvent(QWheelEvent* event)

@@ -44,7 +44,7 @@ public:
     void setRow(int row);
     int Col() const;
     void setCol(int column);
-    // Scrolls so that `row` is the first row shown.
+    // The first row shown whole; setTopRow scrolls so that `row` is it.
     int TopRow() const;
     void setTopRow(int row);
     // Number of rows including the header row; reads the whole list.
@@ -72,10 +72,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
     void moveCurrent(int row, int column);
+    // The rows the view shows whole.
+    int pageRows() const;
+    // Page Down (+1) or Page Up (-1): the view and the current row move by
+    // one page, each as far as the list lets it.
+    void page(int direction);
 
     data::DataControl* control_ = nullptr;
     int col_ = 0;

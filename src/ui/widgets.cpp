@@ -42,10 +42,17 @@ void drawSpine(QPainter& p, QRectF spine, QColor colour)
 
 }  // namespace
 
+QStringList songFaces()
+{
+    // AR PL UMing (fonts-arphic-uming) draws digits half as wide as a Chinese
+    // character, as SimSun does, so that what fits in SimSun fits in it;
+    // Noto Serif CJK (fonts-noto-cjk) is the Song face of other systems.
+    return {u"SimSun"_s, u"宋体"_s, u"AR PL UMing CN"_s, u"Noto Serif CJK SC"_s};
+}
+
 QFont songti(double points, bool bold)
 {
-    return cjkFont({u"SimSun"_s, u"宋体"_s, u"Noto Serif CJK SC"_s, u"WenQuanYi Micro Hei"_s, u"Noto Sans CJK SC"_s},
-                   points, bold);
+    return cjkFont(songFaces() + QStringList {u"WenQuanYi Micro Hei"_s, u"Noto Sans CJK SC"_s}, points, bold);
 }
 
 QFont heiti(double points, bool bold)
@@ -92,7 +99,7 @@ QLineEdit* box(QWidget* parent, const QString& name, const QString& accessibleNa
 Grid* grid(QWidget* parent, const QString& name, const QString& accessibleName, QRect where, data::DataControl* control)
 {
     auto* g = place<Grid>(parent, name, where);
-    g->setFont(songti(11.25));
+    g->setFont(songti(kGridPoints));
     g->setAccessibleName(accessibleName);
     g->setDataControl(control);
     return g;

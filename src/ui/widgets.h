@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <initializer_list>
@@ -31,9 +32,17 @@ inline QRect twips(int left, int top, int width, int height)
     return QRect(px(left), px(top), px(width), px(height));
 }
 
-// SimSun and SimHei with CJK fallbacks for machines without them.
+// SimSun (宋体, the Song face of the labels, boxes and grids) and SimHei
+// (黑体). Where SimSun is missing a Song face from the distribution stands
+// in for it; without any, the Hei face keeps Chinese readable.
 QFont songti(double points, bool bold = false);
 QFont heiti(double points, bool bold = false);
+// The Song faces songti() asks for, in order of preference.
+QStringList songFaces();
+
+// The grids' text: a size whose digits fit the columns' widths, so that a
+// price, an 11-digit telephone, a date and a 13-digit barcode read whole.
+constexpr double kGridPoints = 10.5;
 
 // Creates a child widget with its object name and place.
 template <typename W, typename... Args>

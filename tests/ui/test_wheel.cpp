@@ -1,5 +1,6 @@
 // The wheel pages the focused grid one page per single notch; nothing else
-// moves it.
+// moves it. A page is what the view shows whole: each notch moves the view
+// and the current row by that many rows.
 #include "window_fixture.h"
 #include "ui/grid.h"
 
@@ -44,6 +45,48 @@ Grid* bookGridOf300(WindowFixture& f)
     return f.books().MSHFlexGrid1;
 }
 
+// The rows the view shows whole, counted on the screen.
+int wholeRowsShown(Grid* grid)
+{
+    const int first = grid->TopRow();
+    int rows = 0;
+    while (first + rows <= grid->model()->rowCount()
+           && grid->visualRect(grid->model()->index(first - 1 + rows, 0)).bottom() < grid->viewport()->height()) {
+        ++rows;
+    }
+    return rows;
+}
+
+constexpr int kDown = -120;  // one notch towards the user
+constexpr int kUp = 120;
+
+// The book page loaded and its grid focused, row 1 current at the top;
+// `page` is the rows the grid shows whole.
+Grid* focusedAtTheTop(WindowFixture& f, int& page)
+{
+    f.form().tushuluru_Click();
+    Grid* g = f.books().MSHFlexGrid1;
+    g->setFocus();
+    placeAt(g, 1, 1);
+    page = wholeRowsShown(g);
+    return g;
+}
+
+// Where each notch leaves the top row and the current row.
+struct Step {
+    int notch;
+    int top;
+    int row;
+};
+void notchesMove(Grid* g, std::initializer_list<Step> steps)
+{
+    for (const Step& step : steps) {
+        turnWheel(g, step.notch);
+        QCOMPARE(g->TopRow(), step.top);
+        QCOMPARE(g->Row(), step.row);
+    }
+}
+
 }  // namespace
 
 class TestWheel : public QObject {
@@ -53,6 +96,8 @@ private slots:
     void wheel_data();
     void wheel();
     void threeNotchesPageDownThreeTimes();
+    void notchesPageEvenlyBothWays();
+    void notchesStopAtTheEnds();
 };
 
 void TestWheel::wheel_data()
@@ -137,6 +182,54 @@ void TestWheel::threeNotchesPageDownThreeTimes()
     placeAt(g, 1, 1);
     turnWheel(g, -120);
     QCOMPARE(g->Row(), byKeys[0]);
+}
+
+// Three notches down, then two up, from row 1 at the top: the view and the
+// current row move a whole page with every notch, the first one included.
+void TestWheel::notchesPageEvenlyBothWays()
+{
+    WindowFixture f;
+    bookGridOf300(f);
+    int page = 0;
+    Grid* g = focusedAtTheTop(f, page);
+    QVERIFY(page > 3);
+    notchesMove(g, {{kDown, 1 + page, 1 + page},
+                    {kDown, 1 + 2 * page, 1 + 2 * page},
+                    {kDown, 1 + 3 * page, 1 + 3 * page},
+                    {kUp, 1 + 2 * page, 1 + 2 * page},
+                    {kUp, 1 + page, 1 + page}});
+    QCOMPARE(wholeRowsShown(g), page);
+    // The Page keys do the same from the same place.
+    QTest::keyClick(g, Qt::Key_PageDown);
+    QCOMPARE(g->TopRow(), 1 + 2 * page);
+    QTest::keyClick(g, Qt::Key_PageUp);
+    QTest::keyClick(g, Qt::Key_PageUp);
+    QCOMPARE(g->TopRow(), 1);
+    QCOMPARE(g->Row(), 1);
+}
+
+// At the ends of the list a notch moves as far as it goes: the view stops at
+// its last top row or at row 1, the current row at the last row or row 1.
+void TestWheel::notchesStopAtTheEnds()
+{
+    WindowFixture f;
+    bookGridOf300(f);
+    int page = 0;
+    focusedAtTheTop(f, page);
+    QVERIFY(page > 3);
+    // Two and a half pages.
+    const int last = 2 * page + page / 2;
+    f.db().exec(u"DELETE FROM 图书目录 WHERE 序号 > ?"_s, {last});
+    Grid* g = focusedAtTheTop(f, page);
+    const int lastTop = last - page + 1;
+    notchesMove(g, {
+                       {kDown, 1 + page, 1 + page},         // a whole page
+                       {kDown, lastTop, 1 + 2 * page},      // the view as far as it goes
+                       {kDown, lastTop, last},              // the row as far as it goes
+                       {kUp, lastTop - page, last - page},  // a whole page back
+                       {kUp, 1, last - 2 * page},           // the view back at the top
+                       {kUp, 1, 1},                         // and the row
+                   });
 }
 
 QTEST_MAIN(TestWheel)

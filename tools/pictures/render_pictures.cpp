@@ -94,9 +94,12 @@ int main(int argc, char** argv)
     save(form, out, u"readers.png"_s);
     form.tushuchujie_Click();
     scan(form, u"10001"_s);
+    scan(form, u"978753000037"_s);  // lent today: the book panel filled
     save(form, out, u"lending.png"_s);
     form.jieyueqingkuang_Click();
     form.queryPage().Command11_Click();
+    form.queryPage().Calendar1_Click(QDate(2015, 6, 1));
+    form.queryPage().Calendar2_Click(QDate(2015, 12, 31));
     save(form, out, u"queries.png"_s);
     form.queryPage().Calendar1->setSelectedDate(QDate(2015, 6, 14));
     form.queryPage().Calendar1->show();
