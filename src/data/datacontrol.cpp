@@ -13,6 +13,10 @@ namespace data {
 namespace {
 
 constexpr int kBatch = 256;
+// What a refresh reads at once: more than any grid shows. A list walked in its
+// order until enough rows match pays for every row read, so the first read
+// stops at the screen.
+constexpr int kFirstScreen = 40;
 
 quint64 cellKey(int row, int column)
 {
@@ -95,7 +99,7 @@ void DataControl::Refresh()
     // The first screen is read at once so that a failing query reports here,
     // where the caller can tell the user, rather than while painting.
     try {
-        rows_ = readRows(kBatch);
+        rows_ = readRows(kFirstScreen);
     } catch (...) {
         statement_.reset();
         bytes_.clear();
