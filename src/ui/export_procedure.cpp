@@ -1,0 +1,122 @@
+#include "ui/export_procedure.h"
+
+#include "data/database.h"
+#include "data/row_reader.h"
+#include "ui/desktop.h"
+#include "ui/page_context.h"
+#include "ui/progress_panel.h"
+
+#include <QDir>
+
+#include <exception>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace ui {
+
+namespace {
+
+// Shows the progress panel when asked and hides it again when the export
+// ends, however it ends, so that no message appears under a panel that says
+// the work goes on.
+class PanelWhileWorking {
+public:
+    explicit PanelWhileWorking(ProgressPanel* panel) : panel_(panel) { }
+    ~PanelWhileWorking() { hide(); }
+    PanelWhileWorking(const PanelWhileWorking&) = delete;
+    PanelWhileWorking& operator=(const PanelWhileWorking&) = delete;
+
+    void show()
+    {
+        if (panel_ != nullptr) {
+            panel_->showCaption(kExportCaption);
+            shown_ = true;
+        }
+    }
+    void hide()
+    {
+        if (shown_) {
+            panel_->hide();
+            shown_ = false;
+        }
+    }
+
+private:
+    ProgressPanel* panel_;
+    bool shown_ = false;
+};
+
+QString reasonOf(const std::exception& error)
+{
+    if (const auto* db = dynamic_cast<const data::DbError*>(&error)) {
+        return db->message();
+    }
+    return QString::fromUtf8(error.what());
+}
+
+// The export behind the panel, up to the saved workbook or the reason why
+// not; nothing told yet.
+sheets::ExportOutcome runBehindPanel(const PageContext& context, const sheets::ExportDescription& description,
+                                     const sheets::RecordSource& records)
+{
+    PanelWhileWorking panel(context.progress());
+    try {
+        return sheets::runExport(description, records, context.dataDir(), [&] { panel.show(); });
+    } catch (const std::exception& error) {
+        // Only the records throw; the workbook is saved after the last of
+        // them, so the file on disk is the old one.
+        const QString path = sheets::exportWorkbookPath(context.dataDir());
+        return {sheets::ExportOutcome::Failed,
+                u"导出没有完成：读取数据库时出错，导出工作簿“%1”保持原样。\n原因：%2"_s.arg(
+                    QDir::toNativeSeparators(path), reasonOf(error)),
+                path, 0};
+    }
+}
+
+// The one message of the outcome, then the saved workbook to the user.
+void tell(const PageContext& context, const sheets::ExportOutcome& outcome)
+{
+    context.message(outcome.message);
+    if (outcome.kind == sheets::ExportOutcome::Written && !context.desktop().showWorkbook(outcome.path)) {
+        context.message(u"导出工作簿已保存在“%1”，但本机没有能打开它的电子表格程序，请另行打开。"_s.arg(
+            QDir::toNativeSeparators(outcome.path)));
+    }
+}
+
+}  // namespace
+
+sheets::ExportOutcome exportRecords(const PageContext& context, const sheets::ExportDescription& description,
+                                    const sheets::RecordSource& records)
+{
+    const sheets::ExportOutcome outcome = runBehindPanel(context, description, records);
+    tell(context, outcome);
+    return outcome;
+}
+
+sheets::ExportOutcome exportToWorkbook(const PageContext& context, const sheets::ExportDescription& description)
+{
+    sheets::ExportOutcome outcome;
+    {
+        // The statement is prepared at the first record asked for, after the
+        // lock file is checked; a damaged or locked database then fails
+        // before the panel shows, and is told like a failure while reading.
+        // It is finished before any message, so that no reading is held
+        // while the user reads.
+        std::optional<data::Statement> statement;
+        std::optional<data::RowReader> rows;
+        const sheets::RecordSource records = [&](sheets::ExportRecord& record) {
+            if (!rows) {
+                statement.emplace(context.db().prepare(description.sql));
+                statement->bindAll(description.values);
+                rows.emplace(*statement);
+            }
+            return rows->next(record);
+        };
+        outcome = runBehindPanel(context, description, records);
+    }
+    tell(context, outcome);
+    return outcome;
+}
+
+}  // namespace ui
