@@ -57,6 +57,7 @@ public slots:
     void Command2_Click();
     void Command5_Click();
     void Command7_Click();
+    void Command14_Click();  // the catalogue into the export workbook
     void MSHFlexGrid1_Click();
 
 public:

@@ -59,6 +59,7 @@ public slots:
     void Command3_Click();
     void Command4_Click();
     void Command6_Click();
+    void Command20_Click();  // the register into the export workbook
     void MSHFlexGrid3_Click();
 
 public:
