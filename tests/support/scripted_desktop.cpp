@@ -4,11 +4,17 @@ namespace testing {
 
 void ScriptedDesktop::message(QWidget*, const QString& text)
 {
+    if (onMessage) {
+        onMessage(text);
+    }
     messages << text;
 }
 
 bool ScriptedDesktop::ask(QWidget*, const QString& text)
 {
+    if (onMessage) {
+        onMessage(text);
+    }
     messages << text;
     questions << text;
     if (answers.isEmpty()) {
@@ -26,7 +32,8 @@ void ScriptedDesktop::endProgram()
 bool ScriptedDesktop::showWorkbook(const QString& path)
 {
     shownWorkbooks << path;
-    return true;
+    messagesBeforeShown << messages.size();
+    return showsWorkbooks;
 }
 
 void ScriptedDesktop::pause(int ms)
@@ -48,6 +55,9 @@ void ScriptedDesktop::clear()
     unansweredQuestions = 0;
     endings = 0;
     shownWorkbooks.clear();
+    messagesBeforeShown.clear();
+    showsWorkbooks = true;
+    onMessage = nullptr;
     pauses.clear();
     duringPause = nullptr;
 }
