@@ -21,6 +21,7 @@
 // The program never gathers the engine's statistics (ANALYZE), so the
 // library's lines run on a copy without them, as a library's own file is;
 // QINGHE_BENCH_KEEP_STATS=1 keeps those of the seeding tool.
+// QINGHE_BENCH_PLANS=1 also prints the engine's plan of each statement.
 #include "books/book_page.h"
 #include "books/catalogue_export.h"
 #include "data/database.h"
@@ -185,6 +186,17 @@ queries::PageInputs dateSearchOf(data::Connection& db, QDate start, int loans)
     return in;
 }
 
+// The engine's plan of the statement, with QINGHE_BENCH_PLANS=1.
+void printPlan(data::Connection& db, const sheets::ExportDescription& d)
+{
+    if (qEnvironmentVariableIsEmpty("QINGHE_BENCH_PLANS"))
+        return;
+    data::Statement plan = db.prepare(u"EXPLAIN QUERY PLAN "_s + d.sql);
+    plan.bindAll(d.values);
+    while (plan.step())
+        printf("    plan: %s\n", qPrintable(plan.text(3)));
+}
+
 void fromDatabase(data::Connection& db, const char* name, const sheets::ExportDescription& d)
 {
     std::unique_ptr<data::Statement> statement;
@@ -196,6 +208,7 @@ void fromDatabase(data::Connection& db, const char* name, const sheets::ExportDe
         reader = std::make_unique<data::RowReader>(*statement);
         return [&](sheets::ExportRecord& r) { return reader->next(r); };
     };
+    printPlan(db, d);
     measure(name, d, bench::engineMs(db, d.sql, d.values), records);
 }
 
