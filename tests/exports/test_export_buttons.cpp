@@ -19,12 +19,14 @@ using testing::click;
 namespace {
 
 enum class Button {
-    Catalogue,       // book page, Command14
-    Register,        // reader page, Command20
-    LentBooks,       // query page: 出借书籍, then Command10
-    ReaderLoans,     // query page: card 00012 typed with Enter, then Command10
-    NoQuery,         // query page: Command10 before any query
-    DatesNotPicked,  // query page: 确定 without dates, then Command10
+    Catalogue,        // book page, Command14
+    Register,         // reader page, Command20
+    LentBooks,        // query page: 出借书籍, then Command10
+    ReaderLoans,      // query page: card 00012 typed with Enter, then Command10
+    LoanDates,        // query page: lent from 1 to 14 June 2015, then Command10
+    TypedAfterDates,  // query page: that date search, then 00012 typed without Enter, then Command10
+    NoQuery,          // query page: Command10 before any query
+    DatesNotPicked,   // query page: 确定 without dates, then Command10
 };
 
 const QString kNoResult = u"查询结果为0，无结果可供导出！"_s;
@@ -161,6 +163,18 @@ void TestExportButtons::press(Button button)
         testing::fill(q.Text10, u"00012"_s);
         testing::pressEnter(q.Text10);
         break;
+    case Button::LoanDates:
+    case Button::TypedAfterDates:
+        form().jieyueqingkuang->trigger();
+        click(q.Command15);
+        testing::clickDay(q.Calendar1, QDate(2015, 6, 1));
+        click(q.Command16);
+        testing::clickDay(q.Calendar2, QDate(2015, 6, 14));
+        click(q.Command17);
+        if (button == Button::TypedAfterDates) {
+            testing::fill(q.Text10, u"00012"_s);
+        }
+        break;
     case Button::NoQuery: form().jieyueqingkuang->trigger(); break;
     case Button::DatesNotPicked:
         form().jieyueqingkuang->trigger();
@@ -183,7 +197,6 @@ void TestExportButtons::goodExport_data()
     QTest::addColumn<QStringList>("rows");  // from A1 to the first empty row
     QTest::addColumn<QString>("end");
 
-    const QString none = u"-"_s;
     QTest::newRow("catalogue") << Button::Catalogue << 5
                                << QStringList {u"T:图书室所有书籍名册 | - | - | - | -"_s,
                                                u"- | - | - | - | -"_s,
@@ -208,20 +221,33 @@ void TestExportButtons::goodExport_data()
                         u"T:05718888666 | T:杭州市"_s,
                         u"- | - | - | - | - | - | - | - | -"_s}
         << kEnd;
-    QTest::newRow("reader's loans") << Button::ReaderLoans << 4
-                                    << QStringList {u"T:个人导出记录 | - | - | -"_s,
-                                                    u"- | - | - | -"_s,
-                                                    u"T:阅览证(00012) | - | - | -"_s,
-                                                    u"T:姓名(张三) | - | - | -"_s,
-                                                    u"T:性别(男) | - | - | -"_s,
-                                                    u"T:联系电话(05718888666) | - | - | -"_s,
-                                                    u"T:地址(杭州市) | - | - | -"_s,
-                                                    u"- | - | - | -"_s,
-                                                    u"T:书名 | T:金额 | T:出借时间 | T:入库时间"_s,
-                                                    u"T:《红楼梦》 | T:12.50 | D:2015-6-14 | -"_s,
-                                                    u"T:《三国演义》 | T:30 | D:2015-6-1 | D:2015-6-5"_s,
-                                                    u"- | - | - | -"_s}
-                                    << u"     导出结束！"_s;
+    const QStringList readerLoans {u"T:个人导出记录 | - | - | -"_s,
+                                   u"- | - | - | -"_s,
+                                   u"T:阅览证(00012) | - | - | -"_s,
+                                   u"T:姓名(张三) | - | - | -"_s,
+                                   u"T:性别(男) | - | - | -"_s,
+                                   u"T:联系电话(05718888666) | - | - | -"_s,
+                                   u"T:地址(杭州市) | - | - | -"_s,
+                                   u"- | - | - | -"_s,
+                                   u"T:书名 | T:金额 | T:出借时间 | T:入库时间"_s,
+                                   u"T:《红楼梦》 | T:12.50 | D:2015-6-14 | -"_s,
+                                   u"T:《三国演义》 | T:30 | D:2015-6-1 | D:2015-6-5"_s,
+                                   u"- | - | - | -"_s};
+    QTest::newRow("reader's loans") << Button::ReaderLoans << 4 << readerLoans << u"     导出结束！"_s;
+    // The box's text counts from the moment it is typed, Enter or not.
+    QTest::newRow("typed after a date search") << Button::TypedAfterDates << 4 << readerLoans << u"     导出结束！"_s;
+    // Both picked days are in, as in the grid.
+    QTest::newRow("loans by date") << Button::LoanDates << 4
+                                   << QStringList {u"T:按日期借阅记录导出 | - | - | -"_s,
+                                                   u"- | - | - | -"_s,
+                                                   u"T:起始日期(2015-6-1) | - | - | -"_s,
+                                                   u"T:终止日期(2015-6-14) | - | - | -"_s,
+                                                   u"- | - | - | -"_s,
+                                                   u"T:书名 | T:金额 | T:出借时间 | T:入库时间"_s,
+                                                   u"T:《红楼梦》 | T:12.50 | D:2015-6-14 | -"_s,
+                                                   u"T:《三国演义》 | T:30 | D:2015-6-1 | D:2015-6-5"_s,
+                                                   u"- | - | - | -"_s}
+                                   << u"     导出结束！"_s;
 }
 
 void TestExportButtons::goodExport()
