@@ -47,30 +47,26 @@ private:
     bool shown_ = false;
 };
 
-QString reasonOf(const std::exception& error)
-{
-    if (const auto* db = dynamic_cast<const data::DbError*>(&error)) {
-        return db->message();
-    }
-    return QString::fromUtf8(error.what());
-}
-
 // The export behind the panel, up to the saved workbook or the reason why
 // not; nothing told yet.
 sheets::ExportOutcome runBehindPanel(const PageContext& context, const sheets::ExportDescription& description,
                                      const sheets::RecordSource& records)
 {
     PanelWhileWorking panel(context.progress());
+    // The workbook is saved, through a temporary file, only after the last
+    // record: whatever throws before leaves the file on disk as it was.
+    const QString path = sheets::exportWorkbookPath(context.dataDir());
+    const auto failed = [&](const QString& what, const QString& reason) {
+        return sheets::ExportOutcome {
+            sheets::ExportOutcome::Failed,
+            u"%1，导出工作簿“%2”保持原样。\n原因：%3"_s.arg(what, QDir::toNativeSeparators(path), reason), path, 0};
+    };
     try {
         return sheets::runExport(description, records, context.dataDir(), [&] { panel.show(); });
+    } catch (const data::DbError& error) {
+        return failed(u"导出没有完成：读取数据库时出错"_s, error.message());
     } catch (const std::exception& error) {
-        // Only the records throw; the workbook is saved after the last of
-        // them, so the file on disk is the old one.
-        const QString path = sheets::exportWorkbookPath(context.dataDir());
-        return {sheets::ExportOutcome::Failed,
-                u"导出没有完成：读取数据库时出错，导出工作簿“%1”保持原样。\n原因：%2"_s.arg(
-                    QDir::toNativeSeparators(path), reasonOf(error)),
-                path, 0};
+        return failed(u"导出没有完成"_s, QString::fromUtf8(error.what()));
     }
 }
 
@@ -85,14 +81,6 @@ void tell(const PageContext& context, const sheets::ExportOutcome& outcome)
 }
 
 }  // namespace
-
-sheets::ExportOutcome exportRecords(const PageContext& context, const sheets::ExportDescription& description,
-                                    const sheets::RecordSource& records)
-{
-    const sheets::ExportOutcome outcome = runBehindPanel(context, description, records);
-    tell(context, outcome);
-    return outcome;
-}
 
 sheets::ExportOutcome exportToWorkbook(const PageContext& context, const sheets::ExportDescription& description)
 {

@@ -18,19 +18,14 @@ class PageContext;
 inline const QString kExportCaption = QStringLiteral("系统正为您导出到EXCEL文件，请稍侯……");
 
 // Runs the description's query with its bound values and exports its rows
-// (see exportRecords). A database failure while preparing or reading the
-// query is one message; the workbook stays byte for byte as it was.
-sheets::ExportOutcome exportToWorkbook(const PageContext& context, const sheets::ExportDescription& description);
-
-// Exports the records into the export workbook of the data folder. The panel
-// shows, painted, from the first record on (an empty result shows nothing but
-// its message) and is hidden again before the user reads anything, whatever
-// the outcome. Then exactly one message: the end message, or why nothing was
+// into the export workbook of the data folder. The progress panel shows,
+// painted, from the first row on (an empty result shows nothing but its
+// message) and is hidden again before the user reads anything, whatever the
+// outcome. Then exactly one message: the end message, or why nothing was
 // written. After the end message the desktop shows the saved workbook; where
-// it cannot, a second message says where the workbook lies. An exception from
-// the records ends the export without touching the workbook and is told as a
-// failed read of the database; the outcome is then Failed.
-sheets::ExportOutcome exportRecords(const PageContext& context, const sheets::ExportDescription& description,
-                                    const sheets::RecordSource& records);
+// it cannot, a second message says where the workbook lies. A database
+// failure while preparing or reading the query is one message; the workbook
+// stays byte for byte as it was and the outcome is Failed.
+sheets::ExportOutcome exportToWorkbook(const PageContext& context, const sheets::ExportDescription& description);
 
 }  // namespace ui
