@@ -2,30 +2,42 @@
 // writing the same cells on its own and the engine stepping the same query.
 //
 //   cmake --build build --target bench_export
-//   build/bench/bench_export [runs] [prepared]    ("prepared": without the library)
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_export [runs] [prepared]
+//   ("prepared": without the library)
 //
 // First from prepared records, without a database: about 60,000 rows of the
 // date-search loan layout and 50,000 rows of the catalogue layout (100,000
 // copies, two to a barcode). Then on the benchmark library, from the query
-// to the saved file (what a click costs, less the window): a date search of
-// about 60,000 loans and the whole catalogue.
+// to the saved file: a date search of about 60,000 loans and the whole
+// catalogue, once without the window and once as the buttons of the real
+// window run them, from the click to the saved file (no pause, and a desktop
+// that starts no spreadsheet program to show the workbook).
 //
-// Each line: ours = records to saved file; codec = the same cells written
-// straight through the workbook's calls into the same file and saved;
-// engine = the query stepped to its end (0 for prepared records); the
+// Each line: ours = records (or click) to saved file; codec = the same cells
+// written straight through the workbook's calls into the same file and
+// saved; engine = the query stepped to its end (0 for prepared records); the
 // ratio is ours / (codec + engine).
+//
+// The program never gathers the engine's statistics (ANALYZE), so the
+// library's lines run on a copy without them, as a library's own file is;
+// QINGHE_BENCH_KEEP_STATS=1 keeps those of the seeding tool.
+// QINGHE_BENCH_PLANS=1 also prints the engine's plan of each statement.
+#include "books/book_page.h"
 #include "books/catalogue_export.h"
 #include "data/database.h"
 #include "data/row_reader.h"
+#include "form1.h"
 #include "queries/query_export.h"
+#include "queries/query_page.h"
 #include "seed.h"
-#include "timing.h"
 #include "sheets/export_file.h"
+#include "timing.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -174,6 +186,17 @@ queries::PageInputs dateSearchOf(data::Connection& db, QDate start, int loans)
     return in;
 }
 
+// The engine's plan of the statement, with QINGHE_BENCH_PLANS=1.
+void printPlan(data::Connection& db, const sheets::ExportDescription& d)
+{
+    if (qEnvironmentVariableIsEmpty("QINGHE_BENCH_PLANS"))
+        return;
+    data::Statement plan = db.prepare(u"EXPLAIN QUERY PLAN "_s + d.sql);
+    plan.bindAll(d.values);
+    while (plan.step())
+        printf("    plan: %s\n", qPrintable(plan.text(3)));
+}
+
 void fromDatabase(data::Connection& db, const char* name, const sheets::ExportDescription& d)
 {
     std::unique_ptr<data::Statement> statement;
@@ -185,14 +208,63 @@ void fromDatabase(data::Connection& db, const char* name, const sheets::ExportDe
         reader = std::make_unique<data::RowReader>(*statement);
         return [&](sheets::ExportRecord& r) { return reader->next(r); };
     };
+    printPlan(db, d);
     measure(name, d, bench::engineMs(db, d.sql, d.values), records);
+}
+
+// The desktop of the window's lines: records the messages without echoing
+// the end message of every run.
+class ExportDesktop : public bench::QuietDesktop {
+public:
+    QStringList texts;
+    void message(QWidget*, const QString& text) override { texts << text; }
+};
+
+// One export button from the click to the saved file, beside the engine
+// stepping the same query and the codec writing the same cells.
+void measureClick(const char* name, data::Connection& db, ExportDesktop& desktop, const QString& folder,
+                  const sheets::ExportDescription& d, const std::function<void()>& click)
+{
+    desktop.texts.clear();
+    click();  // the workbook now holds this export, as it does after the first click
+    if (desktop.texts != QStringList {d.endMessage}) {
+        printf("%-34s did not export: %s\n", name, qPrintable(desktop.texts.join(u" / "_s)));
+        return;
+    }
+    const double oursMs = bench::medianMs(click, runs);
+    const QString path = sheets::exportWorkbookPath(folder);
+    const std::vector<WrittenCell> cells = cellsOf(path);
+    int lastRow = 0;
+    for (const WrittenCell& w : cells)
+        lastRow = std::max(lastRow, w.row);
+    const double codecMs = bench::medianMs([&] { writeStraight(path, cells, d); }, runs);
+    line(name, lastRow - d.firstDataRow + 1, oursMs, codecMs, bench::engineMs(db, d.sql, d.values));
+}
+
+void onTheWindow(data::Library& library, const queries::PageInputs& dates)
+{
+    ExportDesktop desktop;
+    Form1 form(*library.db, desktop, library.dataDir, 0);
+    form.show();
+
+    form.tushuluru_Click();
+    measureClick("window: catalogue (Command14)", *library.db, desktop, library.dataDir, books::catalogueExport(),
+                 [&] { form.bookPage().Command14_Click(); });
+
+    form.jieyueqingkuang_Click();
+    queries::QueryPage& page = form.queryPage();
+    page.Calendar1_Click(dates.start);
+    page.Calendar2_Click(dates.end);
+    page.Command17_Click();
+    measureClick("window: loans by date (Command10)", *library.db, desktop, library.dataDir,
+                 *queries::queryExport(page.inputs()).description, [&] { page.Command10_Click(); });
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     if (argc > 1)
         runs = std::max(1, atoi(argv[1]));
 
@@ -212,9 +284,15 @@ int main(int argc, char** argv)
     if (argc > 2 && qstrcmp(argv[2], "prepared") == 0)
         return 0;
     data::Library library = bench::openBenchLibrary();
+    if (qEnvironmentVariableIsEmpty("QINGHE_BENCH_KEEP_STATS")) {
+        library.db->exec(u"DROP TABLE IF EXISTS sqlite_stat1"_s);
+        library = {};
+        library = data::openLibrary(bench::benchDataDir(), QStringLiteral(QINGHE_CONFIG_DIR));
+    }
     data::Connection& db = *library.db;
-    fromDatabase(db, "library: loans by date",
-                 *queries::queryExport(dateSearchOf(db, QDate(2024, 1, 1), 60000)).description);
+    const queries::PageInputs loanDates = dateSearchOf(db, QDate(2024, 1, 1), 60000);
+    fromDatabase(db, "library: loans by date", *queries::queryExport(loanDates).description);
     fromDatabase(db, "library: catalogue", catalogue);
+    onTheWindow(library, loanDates);
     return 0;
 }

@@ -42,14 +42,22 @@ void seedLibrary(data::Connection& db, const SeedOptions& options)
 {
     QRandomGenerator random(options.seed);
     db.transaction([&] {
-        // Copies: barcodes mostly in pairs, every 500th barcode on a dozen copies.
-        std::vector<QString> barcodes;
-        barcodes.reserve(options.copies);
-        for (int b = 0; int(barcodes.size()) < options.copies; ++b) {
+        // Copies: barcodes mostly in pairs, every 500th barcode on a dozen
+        // copies. The copies of one barcode are one book: one title, one
+        // price, entered one after another.
+        struct Copy {
+            QString barcode, title, price;
+        };
+        std::vector<Copy> copies;
+        copies.reserve(options.copies);
+        for (int b = 0; int(copies.size()) < options.copies; ++b) {
             const QString code = u"978%1"_s.arg(7000000000LL + b * 7919LL, 10, 10, QChar(u'0'));
-            const int copies = b % 500 == 0 ? 12 : (b % 3 == 0 ? 1 : 2);
-            for (int c = 0; c < copies && int(barcodes.size()) < options.copies; ++c) {
-                barcodes.push_back(code);
+            const QString title = u"《"_s + kWords[random.bounded(kWords.size())]
+                                  + kWords[random.bounded(kWords.size())] + u"第%1册》"_s.arg(b % 97 + 1);
+            const QString price = u"%1.%2"_s.arg(10 + random.bounded(90)).arg(random.bounded(10));
+            const int count = b % 500 == 0 ? 12 : (b % 3 == 0 ? 1 : 2);
+            for (int c = 0; c < count && int(copies.size()) < options.copies; ++c) {
+                copies.push_back({code, title, price});
             }
         }
         data::Statement book = db.prepare(
@@ -57,11 +65,9 @@ void seedLibrary(data::Connection& db, const SeedOptions& options)
         std::vector<qint64> copyIds;
         copyIds.reserve(options.copies);
         for (int i = 0; i < options.copies; ++i) {
-            const QString title = u"《"_s + kWords[random.bounded(kWords.size())]
-                                  + kWords[random.bounded(kWords.size())] + u"第%1册》"_s.arg(i % 97 + 1);
+            const Copy& copy = copies[i];
             book.reset();
-            book.bindAll({i + 1, barcodes[i], title, u"%1.%2"_s.arg(10 + random.bounded(90)).arg(random.bounded(10)),
-                          u"图书室"_s, kFirstDay.addDays(i % 1500)});
+            book.bindAll({i + 1, copy.barcode, copy.title, copy.price, u"图书室"_s, kFirstDay.addDays(i % 1500)});
             book.run();
             copyIds.push_back(db.lastInsertId());
         }
@@ -102,7 +108,7 @@ void seedLibrary(data::Connection& db, const SeedOptions& options)
                                      : kFirstDay.addDays(random.bounded(span));
             const QVariant back = isOpen ? QVariant() : QVariant(out.addDays(1 + random.bounded(30)));
             loan.reset();
-            loan.bindAll({card, barcodes[copy], out, back, copyIds[copy]});
+            loan.bindAll({card, copies[copy].barcode, out, back, copyIds[copy]});
             loan.run();
             if (isOpen) {
                 lent.reset();
@@ -133,6 +139,29 @@ QString templateDir()
 
 QString lastDir;
 
+// What the seeding tool makes; a cached library seeded by another version
+// is seeded again. Raise it whenever seedLibrary changes what it writes.
+const QByteArray kSeedVersion = "2: one title and price per barcode";
+const QString kVersionFile = u"seed-version"_s;
+
+QByteArray cachedVersion(const QString& cache)
+{
+    QFile f(QDir(cache).filePath(kVersionFile));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+}
+
+// Removes a cached library that another version of the seeding tool made.
+void dropOutdated(const QString& cache, const QString& cached)
+{
+    if (!QFile::exists(cached) || cachedVersion(cache) == kSeedVersion) {
+        return;
+    }
+    fprintf(stderr, "the cached benchmark library in %s is of an older seed; seeding it again\n", qPrintable(cache));
+    for (const QString& suffix : {QString(), u"-wal"_s, u"-shm"_s}) {
+        QFile::remove(cached + suffix);
+    }
+}
+
 }  // namespace
 
 data::Library openBenchLibrary()
@@ -142,6 +171,7 @@ data::Library openBenchLibrary()
     {
         // Opening the cached file also brings it to this build's schema, once,
         // rather than in every copy.
+        dropOutdated(cache, cached);
         const bool fresh = !QFile::exists(cached);
         QDir().mkpath(cache);
         data::Library library = data::openLibrary(cache, templateDir());
@@ -151,6 +181,10 @@ data::Library openBenchLibrary()
             fprintf(stderr, "seeding the benchmark library in %s ...\n", qPrintable(cache));
             seedLibrary(*library.db);
             fprintf(stderr, "seeded in %.1f s\n", timer.elapsed() / 1000.0);
+            QFile version(QDir(cache).filePath(kVersionFile));
+            if (!version.open(QIODevice::WriteOnly) || version.write(kSeedVersion + '\n') < 0) {
+                fprintf(stderr, "cannot write %s\n", qPrintable(version.fileName()));
+            }
         }
     }
     static std::vector<std::unique_ptr<QTemporaryDir>> folders;

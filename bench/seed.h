@@ -1,9 +1,11 @@
 // The benchmark library: one database that every benchmark measures on.
 //
-// 100,000 copies (about two per barcode, some barcodes with ten or more),
-// 20,000 readers with Chinese names, 1,000,000 loans over five years of
-// which 5% are open; copy IDs run far past 32767. Built once and cached; each
-// benchmark works on a fresh copy of the cached file.
+// 100,000 copies (about two per barcode, some barcodes with ten or more; the
+// copies of one barcode share its title and price), 20,000 readers with
+// Chinese names, 1,000,000 loans over five years of which 5% are open; copy
+// IDs run far past 32767. Built once and cached; each benchmark works on a
+// fresh copy of the cached file. The cache carries the seeding tool's
+// version and is seeded again when that changes.
 #pragma once
 
 #include "data/library.h"

@@ -31,14 +31,16 @@ double medianMs(const std::function<void()>& before, const std::function<void()>
 double engineMs(data::Connection& db, const QString& sql, const QList<QVariant>& values, int rows = -1);
 
 // The desktop of a benchmark: answers every question with 是, never ends the
-// program, never pauses; counts the messages (a clean run shows none) and
-// echoes them to stderr.
+// program, never pauses, never starts a spreadsheet program to show a saved
+// workbook (it says it did); counts the messages (a clean run shows none but
+// an export's end message) and echoes them to stderr.
 class QuietDesktop : public SystemDesktop {
 public:
     int messages = 0;
     void message(QWidget* parent, const QString& text) override;
     bool ask(QWidget*, const QString&) override { return true; }
     void endProgram() override;
+    bool showWorkbook(const QString&) override { return true; }
     void pause(int) override { }
 };
 

@@ -1,10 +1,12 @@
 #include "books/book_page.h"
 
 #include "books/catalogue.h"
+#include "books/catalogue_export.h"
 #include "data/codes.h"
 #include "data/database.h"
 #include "data/datacontrol.h"
 #include "ui/desktop.h"
+#include "ui/export_procedure.h"
 #include "ui/grid.h"
 #include "ui/page_context.h"
 #include "ui/widgets.h"
@@ -111,6 +113,7 @@ BookPage::BookPage(ui::PageContext& context, QWidget* client, QObject* parent) :
     connect(Command5, &QPushButton::clicked, this, &BookPage::Command5_Click);
     connect(Command7, &QPushButton::clicked, this, &BookPage::Command7_Click);
     connect(Command12, &QPushButton::clicked, this, &BookPage::Command12_Click);
+    connect(Command14, &QPushButton::clicked, this, &BookPage::Command14_Click);
     connect(MSHFlexGrid1, &Grid::Click, this, &BookPage::MSHFlexGrid1_Click);
 }
 
@@ -293,6 +296,11 @@ bool BookPage::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void BookPage::Command14_Click()
+{
+    ui::exportToWorkbook(ctx_, catalogueExport());
 }
 
 }  // namespace books

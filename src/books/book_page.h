@@ -70,6 +70,7 @@ public slots:
     void Command12_Click();
     // Hides the panel and imports 书籍批量录入.xls from the data folder.
     void Command19_Click();
+    void Command14_Click();  // the catalogue into the export workbook
     void MSHFlexGrid1_Click();
 
 public:

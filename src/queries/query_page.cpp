@@ -1,6 +1,8 @@
 #include "queries/query_page.h"
 
 #include "data/datacontrol.h"
+#include "queries/query_export.h"
+#include "ui/export_procedure.h"
 #include "ui/grid.h"
 #include "ui/page_context.h"
 #include "ui/widgets.h"
@@ -25,6 +27,9 @@ const QString kPurgeQuestion =
     u"警告：此按钮的作用为删除已入库书籍的借阅记录（外借的书籍借阅记录不删除），请确认是否真的需要删除？"_s;
 const QString kPurged = u"所有阅览者的借阅记录全部清空！"_s;
 const QString kPurgedListBehind = u"已归还的借阅记录已经删除，但查询结果未能刷新。"_s;
+// The export workbook is open in a spreadsheet program (its lock file lies
+// beside it): saving under it would leave that window showing the old sheet.
+const QString kWorkbookOpen = u"系统检测到已打开EXCEL文档，需要关闭EXCEL文档才能运行！"_s;
 
 // A key that types into the box: a character, Enter, Backspace, Delete, Esc
 // or a control chord such as Ctrl+V. Moving the cursor, a lone Shift or Tab
@@ -121,6 +126,7 @@ QueryPage::QueryPage(ui::PageContext& context, SharedValues shared, QWidget* cli
     connect(Command16, &QPushButton::clicked, this, &QueryPage::Command16_Click);
     connect(Command17, &QPushButton::clicked, this, &QueryPage::Command17_Click);
     connect(Command18, &QPushButton::clicked, this, &QueryPage::Command18_Click);
+    connect(Command10, &QPushButton::clicked, this, &QueryPage::Command10_Click);
     connect(Calendar1, &QCalendarWidget::clicked, this, &QueryPage::Calendar1_Click);
     connect(Calendar2, &QCalendarWidget::clicked, this, &QueryPage::Calendar2_Click);
 }
@@ -301,6 +307,25 @@ void QueryPage::Command18_Click()
             }
         },
         kPurgedListBehind);
+}
+
+void QueryPage::Command10_Click()
+{
+    // The open workbook is told first, even before any query of the page.
+    if (sheets::exportWorkbookLock(ctx_.dataDir())) {
+        ctx_.message(kWorkbookOpen);
+        return;
+    }
+    // The page's current query as the boxes read now, not necessarily what
+    // the grid shows.
+    const QueryExport query = queryExport(inputs());
+    if (!query.description) {
+        if (!query.message.isEmpty()) {
+            ctx_.message(query.message);
+        }
+        return;
+    }
+    ui::exportToWorkbook(ctx_, *query.description);
 }
 
 bool QueryPage::eventFilter(QObject* watched, QEvent* event)

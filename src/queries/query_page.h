@@ -82,6 +82,7 @@ public slots:
     void Command16_Click();
     void Command17_Click();
     void Command18_Click();
+    void Command10_Click();  // the current query into the export workbook
     void Calendar1_Click(QDate date);
     void Calendar2_Click(QDate date);
 

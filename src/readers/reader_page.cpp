@@ -3,7 +3,9 @@
 #include "data/codes.h"
 #include "data/database.h"
 #include "data/datacontrol.h"
+#include "readers/reader_export.h"
 #include "readers/reader_register.h"
+#include "ui/export_procedure.h"
 #include "ui/grid.h"
 #include "ui/page_context.h"
 #include "ui/widgets.h"
@@ -105,6 +107,7 @@ ReaderPage::ReaderPage(ui::PageContext& context, QWidget* client, QObject* paren
     connect(Command4, &QPushButton::clicked, this, &ReaderPage::Command4_Click);
     connect(Command6, &QPushButton::clicked, this, &ReaderPage::Command6_Click);
     connect(Command13, &QPushButton::clicked, this, &ReaderPage::Command13_Click);
+    connect(Command20, &QPushButton::clicked, this, &ReaderPage::Command20_Click);
     connect(MSHFlexGrid3, &Grid::Click, this, &ReaderPage::MSHFlexGrid3_Click);
 }
 
@@ -273,6 +276,11 @@ bool ReaderPage::eventFilter(QObject* watched, QEvent* event)
         ReaderBox_GotFocus(static_cast<QWidget*>(watched));
     }
     return QObject::eventFilter(watched, event);
+}
+
+void ReaderPage::Command20_Click()
+{
+    ui::exportToWorkbook(ctx_, readerExport());
 }
 
 }  // namespace readers

@@ -62,6 +62,7 @@ public slots:
     // Imports 借阅人员批量录入.xls from the data folder, with the progress
     // panel up while it checks and while it writes.
     void Command13_Click();
+    void Command20_Click();  // the register into the export workbook
     void MSHFlexGrid3_Click();
 
 public:

@@ -4,6 +4,9 @@ namespace testing {
 
 void ScriptedDesktop::message(QWidget*, const QString& text)
 {
+    if (onMessage) {
+        onMessage(text);
+    }
     messages << text;
     if (witness) {
         witnessed << witness();
@@ -12,6 +15,9 @@ void ScriptedDesktop::message(QWidget*, const QString& text)
 
 bool ScriptedDesktop::ask(QWidget*, const QString& text)
 {
+    if (onMessage) {
+        onMessage(text);
+    }
     messages << text;
     questions << text;
     if (witness) {
@@ -32,7 +38,8 @@ void ScriptedDesktop::endProgram()
 bool ScriptedDesktop::showWorkbook(const QString& path)
 {
     shownWorkbooks << path;
-    return true;
+    messagesBeforeShown << messages.size();
+    return showsWorkbooks;
 }
 
 void ScriptedDesktop::pause(int ms)
@@ -54,6 +61,9 @@ void ScriptedDesktop::clear()
     unansweredQuestions = 0;
     endings = 0;
     shownWorkbooks.clear();
+    messagesBeforeShown.clear();
+    showsWorkbooks = true;
+    onMessage = nullptr;
     pauses.clear();
     duringPause = nullptr;
     witnessed.clear();

@@ -19,6 +19,8 @@ public:
     int unansweredQuestions = 0;  // questions asked with no scripted answer (answered 否)
     int endings = 0;
     QStringList shownWorkbooks;
+    QList<qsizetype> messagesBeforeShown;  // messages.size() when each workbook was shown
+    bool showsWorkbooks = true;            // false: a desktop with no spreadsheet program
     QList<int> pauses;
     bool realPause = false;  // sleep for real, for the tests of the pause itself
     // Runs inside the next pause, between a write and the refresh of its
@@ -29,6 +31,9 @@ public:
     // window as the user saw it then (a panel, a caption).
     std::function<QString()> witness;
     QStringList witnessed;
+    // Runs at every message and question as it appears, with its text; for
+    // tests of what the window shows behind a message.
+    std::function<void(const QString&)> onMessage;
 
     void message(QWidget* parent, const QString& text) override;
     bool ask(QWidget* parent, const QString& text) override;
