@@ -71,7 +71,7 @@ QueryExport queryExport(const PageInputs& in)
 {
     if (in.查询方式 == k按日期查询 && !in.datesPicked)
         return {std::nullopt, u"起始日期和终止日期尚未完全选定！"_s};
-    const auto query = pageQuery(in, bookExportSelect(), loanExportSelect());
+    const auto query = pageQuery(in, bookExportSelect(), loanExportSelect(), routeForWholeList(in));
     if (!query)
         return {};
     sheets::ExportDescription d;

@@ -58,9 +58,9 @@ public:
     QPushButton* Command9 = nullptr;   // 出借书籍
     QPushButton* Command8 = nullptr;   // 未出借书籍
     QGroupBox* Frame14 = nullptr;
-    QLineEdit* Text10 = nullptr;       // card or name
+    QLineEdit* Text10 = nullptr;  // card or name
     QGroupBox* Frame12 = nullptr;
-    QLineEdit* Text9 = nullptr;        // title
+    QLineEdit* Text9 = nullptr;  // title
     QGroupBox* Frame17 = nullptr;
     QPushButton* Command15 = nullptr;  // 起始日期
     QLabel* Label36 = nullptr;
@@ -69,8 +69,8 @@ public:
     QPushButton* Command17 = nullptr;  // 确定
     Grid* MSHFlexGrid4 = nullptr;
     data::DataControl* Adodc4 = nullptr;
-    QPushButton* Command18 = nullptr;  // 已归还的借阅记录删除
-    QPushButton* Command10 = nullptr;  // 导出
+    QPushButton* Command18 = nullptr;      // 已归还的借阅记录删除
+    QPushButton* Command10 = nullptr;      // 导出
     QCalendarWidget* Calendar1 = nullptr;  // start date picker
     QCalendarWidget* Calendar2 = nullptr;  // end date picker
 

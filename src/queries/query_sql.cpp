@@ -197,6 +197,17 @@ Route routeFor(data::Connection& db, const PageInputs& in)
     return Route::Plain;
 }
 
+Route routeForWholeList(const PageInputs& in)
+{
+    if (in.查询方式 == k个人查询) {
+        return Route::ReadersFirst;
+    }
+    if (in.查询方式 == k按日期查询) {
+        return Route::LendDay;
+    }
+    return Route::Plain;
+}
+
 std::optional<Query> plannedQuery(data::Connection& db, const PageInputs& in, const QString& bookColumns,
                                   const QString& loanColumns)
 {

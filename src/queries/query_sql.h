@@ -114,7 +114,12 @@ inline constexpr int kFewReaders = 100;
 // Ranges holding fewer loans than this are read by lend day.
 inline constexpr int kFewLoans = 60000;
 
-// pageQuery by the route routeFor chooses: the grid and the export run this.
+// The route that reads the whole of a loan search soonest, as an export does:
+// the matching loans sorted, whether a name or a range (walking the list order
+// would read every loan of the library). Plain for every other query.
+Route routeForWholeList(const PageInputs& inputs);
+
+// pageQuery by the route routeFor chooses: the grid runs this.
 std::optional<Query> plannedQuery(data::Connection& db, const PageInputs& inputs,
                                   const QString& bookColumns = sql::bookSelect,
                                   const QString& loanColumns = sql::loanSelect);

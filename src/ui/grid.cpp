@@ -178,6 +178,10 @@ void Grid::setTopRow(int row)
     if (!control_ || row < 1 || !control_->ensureFetched(row - 1)) {
         return;
     }
+    // The view scrolls no further than its last screen: the rows below the
+    // new top row are read first, and the scroll bar told of them.
+    control_->ensureFetched(row - 1 + pageRows());
+    updateGeometries();
     verticalScrollBar()->setValue(row - 1);
 }
 

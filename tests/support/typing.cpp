@@ -67,6 +67,11 @@ void fill(QLineEdit* box, const QString& text)
 
 void clickRow(Grid* grid, int row, int column)
 {
+    // A user scrolls down to a row, and the list reads on as the view scrolls.
+    QAbstractItemModel* model = grid->model();
+    while (model->rowCount() < row && model->canFetchMore({})) {
+        model->fetchMore({});
+    }
     const QModelIndex index = grid->model()->index(row - 1, column);
     grid->scrollTo(index);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
