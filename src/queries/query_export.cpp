@@ -4,6 +4,17 @@ using namespace Qt::StringLiterals;
 
 namespace queries {
 
+namespace sql {
+
+const QString bookExportSelect = u"SELECT 图书目录.条形码, 图书目录.书名, 图书目录.金额, 图书目录.出借时间, "_s
+                                 u"用户数据.阅览证, 用户数据.姓名, 用户数据.性别, 用户数据.联系电话, 用户数据.地址 "_s;
+
+const QString loanExportSelect =
+    u"SELECT 用户数据.阅览证, 用户数据.姓名, 用户数据.性别, 用户数据.联系电话, 用户数据.地址, "_s
+    u"图书目录.书名, 图书目录.金额, 借阅记录.出借时间, 借阅记录.入库时间 "_s;
+
+}  // namespace sql
+
 namespace {
 
 const QString kDateFormat = u"yyyy-m-d"_s;
@@ -17,8 +28,9 @@ void bookLayout(sheets::ExportDescription& d, const QString& 查询方式)
     d.firstDataRow = 4;
     d.headers = {u"条形码"_s, u"书名"_s, u"金额"_s,     u"出借时间"_s, u"阅览证"_s,
                  u"姓名"_s,   u"性别"_s, u"联系电话"_s, u"地址"_s};
-    for (int field = 0; field < 9; ++field)
+    for (int field = 0; field < 9; ++field) {
         d.columns.push_back({field, {}, {}, true});
+    }
     d.columns[3].numberFormat = kDateFormat;
     d.columns[3].whenEmpty = u"在库"_s;
     d.widths = {{1, 17}, {2, 20}, {3, 8}, {4, 12}, {5, 7}, {6, 7}, {7, 6}, {8, 13}, {9, 21}};
@@ -55,32 +67,23 @@ void loanLayout(sheets::ExportDescription& d, const PageInputs& in)
 
 }  // namespace
 
-QString bookExportSelect()
-{
-    return u"SELECT 图书目录.条形码, 图书目录.书名, 图书目录.金额, 图书目录.出借时间, "_s
-           u"用户数据.阅览证, 用户数据.姓名, 用户数据.性别, 用户数据.联系电话, 用户数据.地址 "_s;
-}
-
-QString loanExportSelect()
-{
-    return u"SELECT 用户数据.阅览证, 用户数据.姓名, 用户数据.性别, 用户数据.联系电话, 用户数据.地址, "_s
-           u"图书目录.书名, 图书目录.金额, 借阅记录.出借时间, 借阅记录.入库时间 "_s;
-}
-
 QueryExport queryExport(const PageInputs& in)
 {
-    if (in.查询方式 == k按日期查询 && !in.datesPicked)
+    if (in.查询方式 == k按日期查询 && !in.datesPicked) {
         return {std::nullopt, u"起始日期和终止日期尚未完全选定！"_s};
-    const auto query = pageQuery(in, bookExportSelect(), loanExportSelect(), routeForWholeList(in));
-    if (!query)
+    }
+    const auto query = pageQuery(in, sql::bookExportSelect, sql::loanExportSelect, routeForWholeList(in));
+    if (!query) {
         return {};
+    }
     sheets::ExportDescription d;
     d.sql = query->sql;
     d.values = query->values;
-    if (isLoanQuery(in.查询方式))
+    if (isLoanQuery(in.查询方式)) {
         loanLayout(d, in);
-    else
+    } else {
         bookLayout(d, in.查询方式);
+    }
     return {std::move(d), {}};
 }
 

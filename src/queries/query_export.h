@@ -10,9 +10,11 @@
 
 namespace queries {
 
+namespace sql {
 // The select pieces of the export, before the grid's FROM pieces.
-QString bookExportSelect();  // 条形码 书名 金额 出借时间 阅览证 姓名 性别 联系电话 地址
-QString loanExportSelect();  // 阅览证 姓名 性别 联系电话 地址 书名 金额 出借时间 入库时间
+extern const QString bookExportSelect;  // 条形码 书名 金额 出借时间 阅览证 姓名 性别 联系电话 地址
+extern const QString loanExportSelect;  // 阅览证 姓名 性别 联系电话 地址 书名 金额 出借时间 入库时间
+}  // namespace sql
 
 struct QueryExport {
     // What to export; nothing when there is no export to run.
