@@ -220,6 +220,8 @@ Connection::~Connection()
 
 namespace {
 
+const QString kDamaged = u"数据库文件已经损坏，请退出程序，用备份的副本替换它。"_s;
+
 // What a librarian can do about the failures one meets at the desk. The
 // engine's own words stay in the details, for whoever is asked to help.
 QString adviceFor(int code)
@@ -231,7 +233,7 @@ QString adviceFor(int code)
     case SQLITE_READONLY: return u"数据库文件只能读取、不能写入，请检查该文件及其所在文件夹的写入权限。"_s;
     case SQLITE_IOERR: return u"读写数据库文件时出错，请检查磁盘或存储设备是否正常。"_s;
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return u"数据库文件已经损坏，请退出程序，用备份的副本替换它。"_s;
+    case SQLITE_NOTADB: return kDamaged;
     case SQLITE_CANTOPEN: return u"无法打开数据库文件，请检查文件是否还在、是否有读写权限。"_s;
     default: return {};
     }
@@ -242,8 +244,16 @@ QString adviceFor(int code)
 void Connection::fail(const QString& what) const
 {
     const int code = sqlite3_extended_errcode(db_);
-    const QString details = u"%1：%2"_s.arg(what, QString::fromUtf8(sqlite3_errmsg(db_)));
-    const QString advice = adviceFor(code);
+    const char* engine = sqlite3_errmsg(db_);
+    const QString details = u"%1：%2"_s.arg(what, QString::fromUtf8(engine));
+    QString advice = adviceFor(code);
+    if ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB) {
+        damaged_ = true;
+    } else if (damaged_ && code == SQLITE_ERROR && qstrcmp(engine, sqlite3_errstr(SQLITE_ERROR)) == 0) {
+        // The engine's bare "SQL logic error" names no statement of ours: it
+        // is the damaged page, still in the way.
+        advice = kDamaged;
+    }
     throw DbError(advice.isEmpty() ? details : u"%1\n（详细信息：%2）"_s.arg(advice, details), code);
 }
 

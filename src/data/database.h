@@ -124,6 +124,10 @@ private:
     sqlite3* db_;
     QString path_;
     int depth_ = 0;
+    // After a damaged page the engine refuses further statements with a
+    // bare "SQL logic error" as long as any reading is open; those failures
+    // are the damage's too, and are told as such.
+    mutable bool damaged_ = false;
 };
 
 template <typename F>
