@@ -159,7 +159,7 @@ QString openFailureReason(int rc, const QString& path)
     }
     switch (rc) {
     case SQLITE_NOTADB: return u"密码不正确，或者文件不是本程序的数据库、已经损坏"_s;
-    case SQLITE_CORRUPT: return u"文件已经损坏"_s;
+    case SQLITE_CORRUPT: return u"文件已经损坏，请用备份的副本替换它"_s;
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
     case SQLITE_READONLY: return u"文件无法打开或没有读写权限"_s;
@@ -169,19 +169,23 @@ QString openFailureReason(int rc, const QString& path)
 
 }  // namespace
 
-std::unique_ptr<Connection> Connection::open(const QString& path, const QString& key)
+std::unique_ptr<Connection> Connection::open(const QString& path, const QString& key, Mode mode)
 {
-    const bool exists = QFile::exists(path);
     sqlite3* db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | (exists ? 0 : SQLITE_OPEN_CREATE);
+    const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
-    auto refuse = [&](int code) -> std::unique_ptr<Connection> {
-        const QString reason = openFailureReason(code, path);
+    auto refuse = [&](int code, const QString& reason = {}) -> std::unique_ptr<Connection> {
+        const QString why = reason.isEmpty() ? openFailureReason(code, path) : reason;
         sqlite3_close(db);
-        throw DbError(u"无法打开数据库文件“%1”：%2。"_s.arg(path, reason), code);
+        throw DbError(u"无法打开数据库文件“%1”：%2。"_s.arg(path, why), code);
     };
     if (rc != SQLITE_OK) {
         return refuse(rc);
+    }
+    // Asked to write a file it may not write, the engine quietly opens it for
+    // reading; the program would then fail at its first lend.
+    if (mode == Mode::ReadWrite && sqlite3_db_readonly(db, "main") == 1) {
+        return refuse(SQLITE_READONLY, u"文件只能读取、不能写入，请检查该文件的写入权限"_s);
     }
     const QByteArray keyBytes = key.toUtf8();
     rc = sqlite3_key(db, keyBytes.constData(), int(keyBytes.size()));
@@ -195,6 +199,9 @@ std::unique_ptr<Connection> Connection::open(const QString& path, const QString&
         return refuse(rc);
     }
     sqlite3_extended_result_codes(db, 1);
+    if (mode == Mode::ReadOnly) {
+        return std::unique_ptr<Connection>(new Connection(db, path));
+    }
     sqlite3_busy_timeout(db, 2000);
     // A write-ahead log with full syncs: every lend and return is on disk
     // when it returns, at a third of the syncs of a rollback journal. Set

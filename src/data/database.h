@@ -80,10 +80,24 @@ private:
 
 class Connection {
 public:
-    // Opens an existing keyed file or creates a new one. Throws DbError with
-    // a user-facing reason when the file is not a database, is damaged or the
-    // key is wrong. An existing file that does not open is never written.
-    static std::unique_ptr<Connection> open(const QString& path, const QString& key);
+    enum class Mode {
+        // Writes nothing: neither the file nor a write-ahead log left beside
+        // it. The engine copies such a log into the file when the last
+        // connection that may write closes, even one that went on to refuse
+        // the file; a file is therefore checked on a read-only connection
+        // before any connection that may write opens it.
+        ReadOnly,
+        // For the program's work. A file the program may not write is
+        // refused, rather than opened for reading only and failing at the
+        // first write.
+        ReadWrite,
+    };
+
+    // Opens an existing keyed file (an empty file opens as an empty
+    // database). Throws DbError with a user-facing reason when the file is
+    // missing, is not a database, is damaged, the key is wrong or (ReadWrite)
+    // it cannot be written. A file that is refused here has not been written.
+    static std::unique_ptr<Connection> open(const QString& path, const QString& key, Mode mode = Mode::ReadWrite);
 
     ~Connection();
     Connection(const Connection&) = delete;
