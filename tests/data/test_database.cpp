@@ -274,6 +274,8 @@ private slots:
     void settingsAreOwnerOnlyFromTheFirstByte();
     void everyFileIsOwnerOnly();
     void stoppedFirstStartLeavesNoHalfLibrary();
+    void pauseOutsideItsRangeIsNamed_data();
+    void pauseOutsideItsRangeIsNamed();
     void engineFailuresSpeakChinese_data();
     void engineFailuresSpeakChinese();
 };
@@ -624,6 +626,49 @@ void TestDatabase::stoppedFirstStartLeavesNoHalfLibrary()
         wholeLibraries += made;
     }
     qInfo("%d of %d stopped first starts had made their library, in %lld ms each", wholeLibraries, kStops, whole);
+}
+
+void TestDatabase::pauseOutsideItsRangeIsNamed_data()
+{
+    QTest::addColumn<QString>("setting");  // empty: no pauseMs at all
+    QTest::addColumn<int>("pause");
+    QTest::addColumn<bool>("named");
+
+    QTest::newRow("absent") << QString() << 1000 << false;
+    QTest::newRow("none") << u"0"_s << 0 << false;
+    QTest::newRow("longest") << u"10000"_s << 10000 << false;
+    QTest::newRow("a millisecond too long") << u"10001"_s << 1000 << true;
+    QTest::newRow("largest int") << u"2147483647"_s << 1000 << true;
+    QTest::newRow("negative") << u"-1"_s << 1000 << true;
+    QTest::newRow("no number") << u"一秒"_s << 1000 << true;
+}
+
+void TestDatabase::pauseOutsideItsRangeIsNamed()
+{
+    QFETCH(QString, setting);
+    QFETCH(int, pause);
+    QFETCH(bool, named);
+
+    DataFolder folder;
+    copySettings(folder);
+    const QString ini = folder.file(u"青禾文库.ini"_s);
+    {
+        QSettings settings(ini, QSettings::IniFormat);
+        if (setting.isEmpty()) {
+            settings.remove(u"desk/pauseMs"_s);
+        } else {
+            settings.setValue(u"desk/pauseMs"_s, setting);
+        }
+    }
+    const data::Settings settings = data::loadSettings(folder.path(), testing::configDir());
+    QCOMPARE(settings.pauseMs, pause);
+    QCOMPARE(settings.notices.size(), named ? 1 : 0);
+    if (named) {
+        for (const QString& words :
+             {u"“%1”"_s.arg(ini), u"pauseMs=%1"_s.arg(setting), u"0 到 10000"_s, u"默认的 1000 毫秒"_s}) {
+            QVERIFY2(settings.notices[0].contains(words), qPrintable(settings.notices[0]));
+        }
+    }
 }
 
 void TestDatabase::engineFailuresSpeakChinese_data()
