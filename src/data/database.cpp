@@ -169,7 +169,8 @@ QString openFailureReason(int rc, const QString& path)
 
 }  // namespace
 
-std::unique_ptr<Connection> Connection::open(const QString& path, const QString& key, Mode mode)
+std::unique_ptr<Connection> Connection::open(const QString& path, const QString& key, Mode mode,
+                                             const Check& beforeWriting)
 {
     sqlite3* db = nullptr;
     const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
@@ -199,13 +200,18 @@ std::unique_ptr<Connection> Connection::open(const QString& path, const QString&
         return refuse(rc);
     }
     sqlite3_extended_result_codes(db, 1);
+    std::unique_ptr<Connection> connection(new Connection(db, path));
+    if (beforeWriting) {
+        beforeWriting(*connection);  // a refusal closes the connection, nothing written
+    }
     if (mode == Mode::ReadOnly) {
-        return std::unique_ptr<Connection>(new Connection(db, path));
+        return connection;
     }
     sqlite3_busy_timeout(db, 2000);
     // A write-ahead log with full syncs: every lend and return is on disk
     // when it returns, at a third of the syncs of a rollback journal. Set
-    // only once the key has proved right, so a refused file stays untouched.
+    // only once the key has proved right and the file has passed its check,
+    // so a refused file stays untouched.
     // Every page read is decrypted: a 32 MiB page cache keeps a library's
     // catalogue in memory, so counting or listing it twice costs once.
     // Whenever the log starts over it is cut back to 4 MiB, so one large
@@ -215,9 +221,9 @@ std::unique_ptr<Connection> Connection::open(const QString& path, const QString&
                       "PRAGMA journal_size_limit = 4194304",
                       nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        return refuse(rc);
+        connection->fail(u"无法打开数据库文件“%1”"_s.arg(path));
     }
-    return std::unique_ptr<Connection>(new Connection(db, path));
+    return connection;
 }
 
 Connection::~Connection()

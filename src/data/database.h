@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <stdexcept>
@@ -82,10 +83,8 @@ class Connection {
 public:
     enum class Mode {
         // Writes nothing: neither the file nor a write-ahead log left beside
-        // it. The engine copies such a log into the file when the last
-        // connection that may write closes, even one that went on to refuse
-        // the file; a file is therefore checked on a read-only connection
-        // before any connection that may write opens it.
+        // it, which the engine copies into the file when the last connection
+        // that may write closes, even one that went on to refuse the file.
         ReadOnly,
         // For the program's work. A file the program may not write is
         // refused, rather than opened for reading only and failing at the
@@ -93,11 +92,17 @@ public:
         ReadWrite,
     };
 
+    // Runs on a new connection once the key has proved right, before
+    // anything is written; a check that throws refuses the file.
+    using Check = std::function<void(Connection&)>;
+
     // Opens an existing keyed file (an empty file opens as an empty
     // database). Throws DbError with a user-facing reason when the file is
-    // missing, is not a database, is damaged, the key is wrong or (ReadWrite)
-    // it cannot be written. A file that is refused here has not been written.
-    static std::unique_ptr<Connection> open(const QString& path, const QString& key, Mode mode = Mode::ReadWrite);
+    // missing, is not a database, is damaged, the key is wrong, (ReadWrite)
+    // it cannot be written, or beforeWriting refuses it. A file that is
+    // refused here has not been written.
+    static std::unique_ptr<Connection> open(const QString& path, const QString& key, Mode mode = Mode::ReadWrite,
+                                            const Check& beforeWriting = {});
 
     ~Connection();
     Connection(const Connection&) = delete;

@@ -114,13 +114,15 @@ void createLibrary(const QString& path, const QString& key)
         // The engine gives its log and index the permissions of the file.
         auto db = Connection::open(building, key);
         ensureSchema(*db);
-        // Everything into the file itself, and the log gone, before the file
-        // moves: a log does not follow its file to another name.
-        if (db->scalar(u"PRAGMA journal_mode = DELETE"_s).toString() != u"delete"_s) {
-            throw DbError(u"新建的表未能从日志写入文件"_s);
-        }
     } catch (const DbError& error) {
         throw cannotCreate(error.message());
+    }
+    // Closing copied the log into the file and removed it: a log does not
+    // follow its file to another name. The file keeps its write-ahead mode,
+    // so opening it in its place has no journal mode to switch: no write that
+    // a stop could leave half done beside a file at the library's path.
+    if (QFileInfo::exists(building + u"-wal"_s)) {
+        throw cannotCreate(u"新建的表未能从日志写入文件"_s);
     }
     if (!QFile::rename(building, path)) {
         throw cannotCreate(u"新建的文件“%1”无法改名"_s.arg(building));
@@ -128,9 +130,13 @@ void createLibrary(const QString& path, const QString& key)
     syncFolder(QFileInfo(path).absolutePath());
 }
 
-// An existing file is checked on a read-only connection first, and opened
-// for writing only once it has passed: a file that is refused stays byte for
-// byte as it was, and so does a write-ahead log left beside it.
+// An existing file is checked before anything is written to it, so that a
+// file that is refused stays byte for byte as it was. The engine copies a
+// write-ahead log left beside the file (by a program that was stopped) into
+// it when the last connection that may write closes, even one that refused
+// the file: with a log left, the check runs on a read-only connection first.
+// Without one, the connection opened for writing writes nothing before its
+// check has passed, and the start pays for one key derivation, not two.
 std::unique_ptr<Connection> openExisting(const QString& path, const QString& key, bool ownerOnlySettings)
 {
     QStringList absent;
@@ -140,10 +146,13 @@ std::unique_ptr<Connection> openExisting(const QString& path, const QString& key
         }
     }
     try {
-        {
-            auto probe = Connection::open(path, key, Connection::Mode::ReadOnly);
-            checkFile(*probe);
+        const bool logLeft = !absent.contains(path + u"-wal"_s);
+        if (logLeft) {
+            Connection::open(path, key, Connection::Mode::ReadOnly, checkFile);
         }
+        auto db = Connection::open(path, key, Connection::Mode::ReadWrite,
+                                   logLeft ? Connection::Check() : Connection::Check(checkFile));
+        ensureSchema(*db);
         // A file that an earlier start left readable by others: with the
         // password readable by its owner alone, nobody else has a use for it.
         if (ownerOnlySettings) {
@@ -153,8 +162,6 @@ std::unique_ptr<Connection> openExisting(const QString& path, const QString& key
                 }
             }
         }
-        auto db = Connection::open(path, key);
-        ensureSchema(*db);
         return db;
     } catch (const DbError&) {
         // Even a read-only look at a file in write-ahead mode leaves an empty
