@@ -126,6 +126,7 @@ enum class Odd {
     NewerRollbackJournal,  // a newer build's file, in rollback-journal mode
     NewerInLog,            // a newer build's version, still in a log left beside the file
     LogLeft,               // a killed program's log, holding its last writes
+    FirstPageBesideLog,    // the file's first page only, its whole library in a log left beside it
     NegativeVersion,
     TableMissing,
     CutShort,     // a file that lost its second half
@@ -158,6 +159,22 @@ void makeOddFile(Odd odd, const DataFolder& folder)
     case Odd::LogLeft:
         leaveLogOf(folder, [](data::Connection& c) { c.exec(u"UPDATE 用户数据 SET 姓名 = '张三'"_s); });
         break;
+    case Odd::FirstPageBesideLog: {
+        // As a program that built its library in place was left when it was
+        // killed before the log reached the file: switching to write-ahead
+        // mode wrote the first page, the tables are in the log.
+        DataFolder running;
+        writeFile(databaseIn(running), {});
+        auto connection = data::Connection::open(databaseIn(running), u"61847013368"_s);
+        data::ensureSchema(*connection);
+        testing::Seeder(*connection).reader(1, u"A0001"_s, u"张三"_s);
+        QFile::copy(databaseIn(running), db);
+        QFile::copy(databaseIn(running) + u"-wal"_s, db + u"-wal"_s);
+        if (QFileInfo(db).size() > 1024) {
+            qFatal("the log reached the file");
+        }
+        break;
+    }
     case Odd::NegativeVersion:
         makeLibrary(folder, [](data::Connection& c) { c.exec(u"PRAGMA user_version = -1"_s); });
         break;
@@ -358,6 +375,8 @@ void TestDatabase::oddFilesAreToldAndLeftAsTheyWere_data()
         << int(Odd::SharedCards) << QString()
         << QStringList {u"需要升级"_s, u"“A0001”（2 人）、“B0002”（3 人）。"_s, u"文件保持原样"_s} << false;
     QTest::newRow("a log left by a killed program") << int(Odd::LogLeft) << QString() << QStringList() << true;
+    QTest::newRow("first page only, the library in a log left beside it")
+        << int(Odd::FirstPageBesideLog) << QString() << QStringList() << true;
     QTest::newRow("older") << int(Odd::Older) << QString() << QStringList() << true;
 }
 
