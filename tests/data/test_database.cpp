@@ -410,7 +410,9 @@ void TestDatabase::oddFilesAreToldAndLeftAsTheyWere()
         for (const QString& words : said) {
             QVERIFY2(error.message().contains(words), qPrintable(error.message()));
         }
+        // No password is ever shown, the right one or a wrong one.
         QVERIFY(!error.message().contains(u"61847013368"_s));
+        QVERIFY(password.isEmpty() || !error.message().contains(password));
     }
     QCOMPARE(folderState(folder.path()), before);
 }
