@@ -2,14 +2,14 @@
 // start to its window shown.
 //
 //   cmake --build build --target bench_window qinghe && QT_QPA_PLATFORM=offscreen build/bench/bench_window
+#include "books/book_page.h"
 #include "data/database.h"
 #include "data/library.h"
+#include "form1.h"
+#include "readers/reader_page.h"
 #include "seed.h"
 #include "timing.h"
 #include "ui/desktop.h"
-#include "books/book_page.h"
-#include "form1.h"
-#include "readers/reader_page.h"
 #include "ui/grid.h"
 
 #include <QApplication>
@@ -83,12 +83,13 @@ int main(int argc, char** argv)
         {}, 30);
     bench::report(u"借阅人员录入 to first screen (20,000 readers)"_s, readers, readersEngine);
 
-    // Opening the keyed file: the key derivation dominates the start.
-    const double open = bench::medianMs(
-        [&] { data::openLibrary(library.dataDir, QStringLiteral(QINGHE_CONFIG_DIR)); }, 11);
-    printf("%-40s %8.2f ms (median; key derivation and schema check)\n", "opening the database", open);
+    // Opening the keyed file: the key derivation dominates the start. On a
+    // copy of its own, for the window holds its folder's lock.
+    const QString closed = [] { return bench::openBenchLibrary().dataDir; }();
+    const double open = bench::medianMs([&] { data::openLibrary(closed, QStringLiteral(QINGHE_CONFIG_DIR)); }, 11);
+    printf("%-40s %8.2f ms (median; key derivation and the file's check)\n", "opening the database", open);
 
-    const double start = startupMs(library.dataDir, 11);
+    const double start = startupMs(closed, 11);
     printf("%-40s %8.2f ms (median, from main() to the window shown)\n", "start-up", start);
     return 0;
 }

@@ -28,6 +28,9 @@ int main(int argc, char** argv)
         desktop.message(nullptr, error.message());
         return 1;
     }
+    for (const QString& notice : library.settings.notices) {
+        desktop.message(nullptr, notice);
+    }
 
     Form1 window(*library.db, desktop, library.dataDir, library.settings.pauseMs);
     window.adjustSize();

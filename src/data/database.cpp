@@ -159,7 +159,7 @@ QString openFailureReason(int rc, const QString& path)
     }
     switch (rc) {
     case SQLITE_NOTADB: return u"密码不正确，或者文件不是本程序的数据库、已经损坏"_s;
-    case SQLITE_CORRUPT: return u"文件已经损坏"_s;
+    case SQLITE_CORRUPT: return u"文件已经损坏，请用备份的副本替换它"_s;
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
     case SQLITE_READONLY: return u"文件无法打开或没有读写权限"_s;
@@ -169,19 +169,24 @@ QString openFailureReason(int rc, const QString& path)
 
 }  // namespace
 
-std::unique_ptr<Connection> Connection::open(const QString& path, const QString& key)
+std::unique_ptr<Connection> Connection::open(const QString& path, const QString& key, Mode mode,
+                                             const Check& beforeWriting)
 {
-    const bool exists = QFile::exists(path);
     sqlite3* db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | (exists ? 0 : SQLITE_OPEN_CREATE);
+    const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
-    auto refuse = [&](int code) -> std::unique_ptr<Connection> {
-        const QString reason = openFailureReason(code, path);
+    auto refuse = [&](int code, const QString& reason = {}) -> std::unique_ptr<Connection> {
+        const QString why = reason.isEmpty() ? openFailureReason(code, path) : reason;
         sqlite3_close(db);
-        throw DbError(u"无法打开数据库文件“%1”：%2。"_s.arg(path, reason), code);
+        throw DbError(u"无法打开数据库文件“%1”：%2。"_s.arg(path, why), code);
     };
     if (rc != SQLITE_OK) {
         return refuse(rc);
+    }
+    // Asked to write a file it may not write, the engine quietly opens it for
+    // reading; the program would then fail at its first lend.
+    if (mode == Mode::ReadWrite && sqlite3_db_readonly(db, "main") == 1) {
+        return refuse(SQLITE_READONLY, u"文件只能读取、不能写入，请检查该文件的写入权限"_s);
     }
     const QByteArray keyBytes = key.toUtf8();
     rc = sqlite3_key(db, keyBytes.constData(), int(keyBytes.size()));
@@ -195,10 +200,18 @@ std::unique_ptr<Connection> Connection::open(const QString& path, const QString&
         return refuse(rc);
     }
     sqlite3_extended_result_codes(db, 1);
+    std::unique_ptr<Connection> connection(new Connection(db, path));
+    if (beforeWriting) {
+        beforeWriting(*connection);  // a refusal closes the connection, nothing written
+    }
+    if (mode == Mode::ReadOnly) {
+        return connection;
+    }
     sqlite3_busy_timeout(db, 2000);
     // A write-ahead log with full syncs: every lend and return is on disk
     // when it returns, at a third of the syncs of a rollback journal. Set
-    // only once the key has proved right, so a refused file stays untouched.
+    // only once the key has proved right and the file has passed its check,
+    // so a refused file stays untouched.
     // Every page read is decrypted: a 32 MiB page cache keeps a library's
     // catalogue in memory, so counting or listing it twice costs once.
     // Whenever the log starts over it is cut back to 4 MiB, so one large
@@ -208,9 +221,9 @@ std::unique_ptr<Connection> Connection::open(const QString& path, const QString&
                       "PRAGMA journal_size_limit = 4194304",
                       nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        return refuse(rc);
+        connection->fail(u"无法打开数据库文件“%1”"_s.arg(path));
     }
-    return std::unique_ptr<Connection>(new Connection(db, path));
+    return connection;
 }
 
 Connection::~Connection()
@@ -219,6 +232,8 @@ Connection::~Connection()
 }
 
 namespace {
+
+const QString kDamaged = u"数据库文件已经损坏，请退出程序，用备份的副本替换它。"_s;
 
 // What a librarian can do about the failures one meets at the desk. The
 // engine's own words stay in the details, for whoever is asked to help.
@@ -231,7 +246,7 @@ QString adviceFor(int code)
     case SQLITE_READONLY: return u"数据库文件只能读取、不能写入，请检查该文件及其所在文件夹的写入权限。"_s;
     case SQLITE_IOERR: return u"读写数据库文件时出错，请检查磁盘或存储设备是否正常。"_s;
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return u"数据库文件已经损坏，请退出程序，用备份的副本替换它。"_s;
+    case SQLITE_NOTADB: return kDamaged;
     case SQLITE_CANTOPEN: return u"无法打开数据库文件，请检查文件是否还在、是否有读写权限。"_s;
     default: return {};
     }
@@ -242,8 +257,16 @@ QString adviceFor(int code)
 void Connection::fail(const QString& what) const
 {
     const int code = sqlite3_extended_errcode(db_);
-    const QString details = u"%1：%2"_s.arg(what, QString::fromUtf8(sqlite3_errmsg(db_)));
-    const QString advice = adviceFor(code);
+    const char* engine = sqlite3_errmsg(db_);
+    const QString details = u"%1：%2"_s.arg(what, QString::fromUtf8(engine));
+    QString advice = adviceFor(code);
+    if ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB) {
+        damaged_ = true;
+    } else if (damaged_ && code == SQLITE_ERROR && qstrcmp(engine, sqlite3_errstr(SQLITE_ERROR)) == 0) {
+        // The engine's bare "SQL logic error" names no statement of ours: it
+        // is the damaged page, still in the way.
+        advice = kDamaged;
+    }
     throw DbError(advice.isEmpty() ? details : u"%1\n（详细信息：%2）"_s.arg(advice, details), code);
 }
 

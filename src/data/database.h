@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <stdexcept>
@@ -80,10 +81,28 @@ private:
 
 class Connection {
 public:
-    // Opens an existing keyed file or creates a new one. Throws DbError with
-    // a user-facing reason when the file is not a database, is damaged or the
-    // key is wrong. An existing file that does not open is never written.
-    static std::unique_ptr<Connection> open(const QString& path, const QString& key);
+    enum class Mode {
+        // Writes nothing: neither the file nor a write-ahead log left beside
+        // it, which the engine copies into the file when the last connection
+        // that may write closes, even one that went on to refuse the file.
+        ReadOnly,
+        // For the program's work. A file the program may not write is
+        // refused, rather than opened for reading only and failing at the
+        // first write.
+        ReadWrite,
+    };
+
+    // Runs on a new connection once the key has proved right, before
+    // anything is written; a check that throws refuses the file.
+    using Check = std::function<void(Connection&)>;
+
+    // Opens an existing keyed file (an empty file opens as an empty
+    // database). Throws DbError with a user-facing reason when the file is
+    // missing, is not a database, is damaged, the key is wrong, (ReadWrite)
+    // it cannot be written, or beforeWriting refuses it. A file that is
+    // refused here has not been written.
+    static std::unique_ptr<Connection> open(const QString& path, const QString& key, Mode mode = Mode::ReadWrite,
+                                            const Check& beforeWriting = {});
 
     ~Connection();
     Connection(const Connection&) = delete;
@@ -124,6 +143,10 @@ private:
     sqlite3* db_;
     QString path_;
     int depth_ = 0;
+    // After a damaged page the engine refuses further statements with a
+    // bare "SQL logic error" as long as any reading is open; those failures
+    // are the damage's too, and are told as such.
+    mutable bool damaged_ = false;
 };
 
 template <typename F>

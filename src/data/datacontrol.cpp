@@ -2,7 +2,6 @@
 
 #include <QBrush>
 #include <QDate>
-#include <QDebug>
 
 #include <sqlcipher/sqlite3.h>
 
@@ -45,6 +44,7 @@ void DataControl::forget()
     ends_.clear();
     rows_ = 0;
     colors_.clear();
+    failure_.clear();
 }
 
 void DataControl::clear()
@@ -173,25 +173,31 @@ void DataControl::fetch(int count)
     // rows inside beginInsertRows/endInsertRows.
     const std::size_t cellsBefore = ends_.size();
     int read = 0;
+    bool failed = false;
     try {
         read = readRows(count);
     } catch (const DbError& error) {
-        // Called from the view's painting: nothing may throw here. A write
-        // that rolled back under an open list ends that list; the next
-        // refresh reads it again.
-        qWarning("data control: fetch stopped: %s", error.what());
+        // Called from the view's painting: nothing may throw here. The list
+        // keeps every row read before the failure and says that it ends
+        // short; the next refresh reads it again.
+        failure_ = error.message();
+        failed = true;
         statement_.reset();
         // Drop the cells of a row that was only half read.
-        const std::size_t whole = cellsBefore + std::size_t(read) * std::size_t(columns_.size());
+        const std::size_t columns = std::size_t(qMax(1, int(columns_.size())));
+        read = int((ends_.size() - cellsBefore) / columns);
+        const std::size_t whole = cellsBefore + std::size_t(read) * columns;
         ends_.resize(whole);
         bytes_.truncate(whole == 0 ? 0 : ends_.back());
     }
-    if (read == 0) {
-        return;
+    if (read > 0) {
+        beginInsertRows({}, rows_, rows_ + read - 1);
+        rows_ += read;
+        endInsertRows();
     }
-    beginInsertRows({}, rows_, rows_ + read - 1);
-    rows_ += read;
-    endInsertRows();
+    if (failed) {
+        emit readFailed(rows_, failure_);
+    }
 }
 
 QString DataControl::text(int row, int column)

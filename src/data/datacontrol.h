@@ -61,6 +61,11 @@ public:
     bool allFetched() const { return !statement_.has_value(); }
     QStringList columnNames() const { return columns_; }
 
+    // Why the list stopped short of its end since the last Refresh(): a
+    // failure met while reading on (a damaged page of the file). Empty while
+    // the list is whole or still reading.
+    QString readFailure() const { return failure_; }
+
     void setCellColor(int row, int column, const QColor& color);
     QColor cellColor(int row, int column) const;
 
@@ -70,6 +75,12 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
+
+signals:
+    // Reading on met a failure: the `rows` read so far stay, the rest of the
+    // list cannot be read. `reason` is the failure as the user reads it.
+    // Emitted from the view's own reading, where nothing may throw.
+    void readFailed(int rows, const QString& reason);
 
 private:
     void forget();            // drops the query's state; inside a model reset only
@@ -89,6 +100,7 @@ private:
     int rows_ = 0;
     QHash<quint64, QColor> colors_;
     bool released_ = false;
+    QString failure_;
 };
 
 }  // namespace data

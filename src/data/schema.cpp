@@ -2,6 +2,9 @@
 
 #include "data/database.h"
 
+#include <QFileInfo>
+#include <QStringList>
+
 using namespace Qt::StringLiterals;
 
 namespace data {
@@ -96,13 +99,88 @@ int fileVersion(Connection& db)
     return int(db.scalar(u"PRAGMA user_version"_s).toLongLong());
 }
 
+const char16_t* const kTables[] = {u"图书目录", u"用户数据", u"借阅记录"};
+
+QString damaged(Connection& db, const QString& what)
+{
+    return u"数据库文件“%1”已经损坏（%2），请用备份的副本替换它。"_s.arg(db.path(), what);
+}
+
+// Why a file's version is none this build can bring up to date; empty when
+// it is one.
+QString versionRefusal(Connection& db, int version)
+{
+    if (version < 0) {
+        return damaged(db, u"其中记录的版本号 %1 不是本程序写下的"_s.arg(version));
+    }
+    if (version > kSchemaVersion) {
+        return u"数据库文件“%1”由更新版本的程序创建（版本 %2），请使用新版程序打开。"_s.arg(db.path(),
+                                                                                            QString::number(version));
+    }
+    return {};
+}
+
+QString emptyRefusal(Connection& db)
+{
+    const QString what = QFileInfo(db.path()).size() == 0 ? u"是一个空文件（0 字节）"_s : u"里面没有任何表"_s;
+    return u"数据库文件“%1”%2，不是一个图书室的数据。如果图书室的数据原来就在这个文件里，请用备份的副本替换它；"
+           u"如果要建立一个新的图书室，请先删除或移走这个文件，再启动程序。"_s.arg(db.path(), what);
+}
+
+// The cards that two or more readers share, as the unique card index of
+// version 2 compares them.
+QString sharedCardsRefusal(Connection& db)
+{
+    constexpr int shown = 10;
+    Statement statement = db.prepare(
+        u"SELECT 阅览证, count(*) FROM 用户数据 GROUP BY 阅览证 HAVING count(*) > 1 ORDER BY 阅览证"_s);
+    QStringList cards;
+    int shared = 0;
+    while (statement.step()) {
+        if (++shared <= shown) {
+            cards << u"“%1”（%2 人）"_s.arg(statement.text(0), QString::number(statement.int64(1)));
+        }
+    }
+    if (shared == 0) {
+        return {};
+    }
+    QString list = cards.join(u"、"_s);
+    if (shared > shown) {
+        list += u"等 %1 个阅览证号"_s.arg(shared);
+    }
+    return u"数据库文件“%1”来自较早版本的程序，需要升级才能使用；但其中有几位借阅人员共用同一个阅览证号：%2。"
+           u"本程序要求每个阅览证号只属于一位借阅人员，因此没有升级，文件保持原样，没有任何改动。"
+           u"请先用原来的程序修改这些借阅人员的阅览证号，再用本程序打开。"_s.arg(db.path(), list);
+}
+
+QString refusal(Connection& db)
+{
+    const int version = fileVersion(db);
+    if (QString why = versionRefusal(db, version); !why.isEmpty()) {
+        return why;
+    }
+    QStringList tables;
+    Statement statement = db.prepare(u"SELECT name FROM sqlite_master WHERE type = 'table'"_s);
+    while (statement.step()) {
+        tables << statement.text(0);
+    }
+    if (version == 0) {
+        return tables.isEmpty() ? emptyRefusal(db) : damaged(db, u"版本号为 0，却已经有表"_s);
+    }
+    for (const char16_t* table : kTables) {
+        if (!tables.contains(QString::fromUtf16(table))) {
+            return damaged(db, u"缺少表“%1”"_s.arg(QString::fromUtf16(table)));
+        }
+    }
+    return version < 2 ? sharedCardsRefusal(db) : QString();
+}
+
 void upgrade(Connection& db)
 {
     constexpr int target = kSchemaVersion;
     const int current = fileVersion(db);
-    if (current > kSchemaVersion) {
-        throw DbError(
-            u"数据库文件“%1”由更新版本的程序创建（版本 %2），请使用新版程序打开。"_s.arg(db.path()).arg(current));
+    if (const QString why = versionRefusal(db, current); !why.isEmpty()) {
+        throw DbError(why);
     }
     if (current >= target) {
         return;
@@ -117,6 +195,20 @@ void upgrade(Connection& db)
 }
 
 }  // namespace
+
+void checkFile(Connection& db)
+{
+    QString why;
+    try {
+        why = refusal(db);
+    } catch (const DbError& error) {
+        // The engine's failure, as it met it reading the file.
+        throw DbError(u"无法打开数据库文件“%1”：%2"_s.arg(db.path(), error.message()), error.code());
+    }
+    if (!why.isEmpty()) {
+        throw DbError(why);
+    }
+}
 
 void ensureSchema(Connection& db)
 {

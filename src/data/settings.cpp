@@ -96,9 +96,20 @@ Settings loadSettings(const QString& dataDir, const QString& templateDir)
     if (settings.password.isEmpty()) {
         throw DbError(u"设置文件“%1”中没有数据库密码（[database] password）。"_s.arg(path));
     }
-    bool ok = false;
-    const int pause = ini.value(u"desk/pauseMs"_s, 1000).toInt(&ok);
-    settings.pauseMs = ok && pause >= 0 ? pause : 1000;
+    const QVariant pause = ini.value(u"desk/pauseMs"_s);
+    if (pause.isValid()) {
+        // A value with a comma reads as a list.
+        const QString text = pause.toStringList().join(u","_s);
+        bool ok = false;
+        const int ms = text.trimmed().toInt(&ok);
+        if (ok && ms >= 0 && ms <= kLongestPauseMs) {
+            settings.pauseMs = ms;
+        } else {
+            settings.notices << u"设置文件“%1”中 [desk] 的停顿时间 pauseMs=%2 不是 0 到 %3 之间的毫秒数，"
+                                u"本次按默认的 %4 毫秒停顿。请改正设置文件。"_s.arg(
+                                    path, text, QString::number(kLongestPauseMs), QString::number(settings.pauseMs));
+        }
+    }
     return settings;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace data {
 
@@ -20,12 +21,21 @@ QString dataDirectory();
 struct Settings {
     QString password;    // never logged or shown
     int pauseMs = 1000;  // the pause after a write, before the grid refreshes
+    // What the user is told at start about values that were not taken, and
+    // what stands in their place.
+    QStringList notices;
 };
+
+// The longest pause a setting may ask for: a longer one would leave the
+// window frozen after every scan.
+inline constexpr int kLongestPauseMs = 10000;
 
 // Reads 青禾文库.ini in dataDir. On first start the template that is
 // installed beside the executable (templateDir) is copied there first, with
 // owner-only permissions. Throws data::DbError with a user-facing message
-// when neither exists or the file names no password.
+// when neither exists or the file names no password. A pause that is not a
+// whole number from 0 to kLongestPauseMs is named in `notices`, and the
+// default used.
 Settings loadSettings(const QString& dataDir, const QString& templateDir);
 
 }  // namespace data

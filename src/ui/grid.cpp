@@ -68,8 +68,14 @@ Grid::Grid(QWidget* parent) : QTableView(parent)
 
 void Grid::setDataControl(data::DataControl* control)
 {
+    if (control_) {
+        disconnect(control_, &data::DataControl::readFailed, this, &Grid::readStopped);
+    }
     control_ = control;
     setModel(control);
+    if (control_) {
+        connect(control_, &data::DataControl::readFailed, this, &Grid::readStopped, Qt::QueuedConnection);
+    }
 }
 
 void Grid::refresh()

@@ -65,6 +65,11 @@ public:
 signals:
     // A click on a data row, emitted once the clicked row is current.
     void Click();
+    // The list stopped before its end: `rows` data rows show, the rest could
+    // not be read, for `reason`. Emitted from the event loop once the reading
+    // that failed is over, so that telling the user never interrupts the
+    // view in the middle of its scrolling or painting.
+    void readStopped(int rows, const QString& reason);
     void GotFocus();
     void LostFocus();
 

@@ -12,6 +12,13 @@ PageContext::PageContext(data::Connection& db, Desktop& desktop, QString dataDir
 {
 }
 
+void PageContext::addList(Grid* list)
+{
+    lists_ << list;
+    QObject::connect(list, &Grid::readStopped, list,
+                     [this, list](int rows, const QString& reason) { reportShortList(list, rows, reason); });
+}
+
 void PageContext::message(const QString& text) const
 {
     desktop_.message(window_, text);
@@ -35,6 +42,13 @@ void PageContext::reportFailure(const std::exception& error) const
 void PageContext::reportRefreshFailure(const QString& refreshFailed, const std::exception& error) const
 {
     message(u"%1\n原因：%2"_s.arg(refreshFailed, QString::fromUtf8(error.what())));
+}
+
+void PageContext::reportShortList(const Grid* list, int rows, const QString& reason) const
+{
+    message(
+        u"列表“%1”没有读完：只列出了前 %2 行，后面的记录无法从数据库文件中读出，这个列表是不完整的。\n原因：%3"_s.arg(
+            list->accessibleName(), QString::number(rows), reason));
 }
 
 QList<Grid*> PageContext::releaseLists() const

@@ -48,8 +48,9 @@ public:
     // A list read only as far as its screen holds the engine's snapshot, and
     // while one is held across a commit the write-ahead log cannot start
     // over; so every write lets go of every list's reading first (see
-    // writeThenRefresh). Set by the frame.
-    void addList(Grid* list) { lists_ << list; }
+    // writeThenRefresh). A list that cannot be read to its end is told to the
+    // user, never shown short as if it were whole. Set by the frame.
+    void addList(Grid* list);
     void setShowing(std::function<bool(const Grid*)> showing) { showing_ = std::move(showing); }
 
     void message(const QString& text) const;
@@ -86,6 +87,7 @@ public:
 private:
     void reportFailure(const std::exception& error) const;
     void reportRefreshFailure(const QString& refreshFailed, const std::exception& error) const;
+    void reportShortList(const Grid* list, int rows, const QString& reason) const;
     // Lets go of every list's reading; returns the lists that were reading.
     QList<Grid*> releaseLists() const;
     void readOn(const QList<Grid*>& lists) const;

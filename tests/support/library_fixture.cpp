@@ -1,5 +1,10 @@
 #include "library_fixture.h"
 
+#include "data/settings.h"
+
+#include <QDir>
+#include <QFile>
+
 using namespace Qt::StringLiterals;
 
 namespace testing {
@@ -59,9 +64,64 @@ qint64 Seeder::count(const QString& table)
     return db_.scalar(u"SELECT count(*) FROM "_s + table).toLongLong();
 }
 
-LibraryFixture::LibraryFixture()
-    : library_(data::openLibrary(folder_.path(), configDir())), seeder_(*library_.db)
+namespace {
+
+bool prepare(const BeforeOpening& before, const QString& dataDir)
 {
+    if (before) {
+        before(dataDir);
+    }
+    return true;
+}
+
+}  // namespace
+
+LibraryFixture::LibraryFixture() : LibraryFixture(BeforeOpening()) { }
+
+LibraryFixture::LibraryFixture(const BeforeOpening& before)
+    : prepared_(prepare(before, folder_.path())), library_(data::openLibrary(folder_.path(), configDir())),
+      seeder_(*library_.db)
+{
+}
+
+QString damagedCatalogueBarcode(int id)
+{
+    return u"B"_s + QString::number(id).rightJustified(6, u'0');
+}
+
+int damageCatalogue(const QString& dataDir, int copies)
+{
+    const QString path = QDir(dataDir).filePath(data::databaseFileName());
+    int page = 0;
+    int pageSize = 0;
+    {
+        data::Library library = data::openLibrary(dataDir, configDir());
+        data::Connection& db = *library.db;
+        Seeder seed(db);
+        // Long titles: the rows fill many pages, far more than the indexes.
+        const QString title = u"《%1》"_s.arg(QString(60, u'书'));
+        db.transaction([&] {
+            for (int i = 1; i <= copies; ++i) {
+                seed.book(i, damagedCatalogueBarcode(i), title);
+            }
+        });
+        // Rebuilt, the file holds every table's rows in one run of pages
+        // after the tables' and indexes' first pages, the catalogue's first.
+        db.exec(u"VACUUM"_s);
+        const int firstRows = int(db.scalar(u"SELECT max(rootpage) FROM sqlite_master"_s).toLongLong()) + 1;
+        const int pages = int(db.scalar(u"PRAGMA page_count"_s).toLongLong());
+        page = firstRows + (pages - firstRows) / 2;
+        pageSize = int(db.scalar(u"PRAGMA page_size"_s).toLongLong());
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.seek(qint64(page - 1) * pageSize + pageSize / 2)) {
+        qFatal("cannot open the library to damage it");
+    }
+    char byte = 0;
+    file.getChar(&byte);
+    file.seek(file.pos() - 1);
+    file.putChar(char(byte ^ 0x10));
+    return page;
 }
 
 }  // namespace testing

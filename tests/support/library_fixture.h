@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace testing {
 
 // The settings template of the source tree.
@@ -30,7 +32,7 @@ private:
 // Rows written straight into the tables, for tests that need a given state.
 class Seeder {
 public:
-    explicit Seeder(data::Connection& db) : db_(db) {}
+    explicit Seeder(data::Connection& db) : db_(db) { }
     // Returns the new copy's ID. Null dates and cards stay Null.
     qint64 book(int 序号, const QString& 条形码, const QString& 书名, const data::Value& 金额 = QString(),
                 const data::Value& 所有者 = QStringLiteral("图书室"), const data::Value& 录入日期 = QDate(2015, 6, 14),
@@ -47,10 +49,25 @@ private:
     data::Connection& db_;
 };
 
-// A new library in a fresh data folder.
+// Something done to a fresh data folder before the fixture's library opens
+// there: a library made and closed, a file damaged.
+using BeforeOpening = std::function<void(const QString& dataDir)>;
+
+// Makes a library in dataDir whose catalogue holds `copies` copies, closes
+// it, and flips one bit in a page in the middle of the catalogue's rows. The
+// file is encrypted, so that page fails its check whenever it is read; the
+// rest of the file reads as before. The copies' ID and 序号 run from 1 to
+// `copies`, their barcodes as damagedCatalogueBarcode() gives them. Returns
+// the page's number.
+int damageCatalogue(const QString& dataDir, int copies);
+QString damagedCatalogueBarcode(int id);  // B000001 for ID 1
+
+// A new library in a fresh data folder, or the library that `before` leaves
+// there.
 class LibraryFixture {
 public:
     LibraryFixture();
+    explicit LibraryFixture(const BeforeOpening& before);
 
     data::Connection& db() { return *library_.db; }
     data::Library& library() { return library_; }
@@ -60,6 +77,7 @@ public:
 
 private:
     DataFolder folder_;
+    bool prepared_ = false;  // before() has run; declared before the library it prepares
     data::Library library_;
     Seeder seeder_;
 };

@@ -4,7 +4,9 @@
 
 namespace testing {
 
-WindowFixture::WindowFixture()
+WindowFixture::WindowFixture() : WindowFixture(BeforeOpening()) { }
+
+WindowFixture::WindowFixture(const BeforeOpening& before) : library_(before)
 {
     form_ = std::make_unique<Form1>(db(), desktop_, dataDir(), 0);
     form_->show();

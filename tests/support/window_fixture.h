@@ -29,6 +29,8 @@ namespace testing {
 class WindowFixture {
 public:
     WindowFixture();
+    // The window on the library that `before` leaves in the data folder.
+    explicit WindowFixture(const BeforeOpening& before);
     ~WindowFixture();
 
     Form1& form() { return *form_; }
