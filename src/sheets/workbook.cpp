@@ -4,6 +4,8 @@
 #include <QIODevice>
 #include <QSaveFile>
 
+#include <array>
+
 #include "sheets/cfb_format.h"
 #include "sheets/file_kind.h"
 #include "sheets/numbers.h"
@@ -223,7 +225,26 @@ QString Cell::text() const
 
 bool Cell::isDate() const
 {
-    return type == CellType::Number && isDateFormat(numberFormatId, numberFormat);
+    if (type != CellType::Number)
+        return false;
+    // A sheet has few number formats, and text() asks this of every number
+    // cell: the verdicts on the last few formats are kept, each checked
+    // against the cell's id and format string.
+    struct Verdict {
+        int id = -1;
+        QString format;
+        bool date = false;
+    };
+    thread_local std::array<Verdict, 4> recent;
+    thread_local size_t next = 0;
+    for (const Verdict& v : recent) {
+        if (v.id == numberFormatId && v.format == numberFormat)
+            return v.date;
+    }
+    Verdict& v = recent[next];
+    next = (next + 1) % recent.size();
+    v = Verdict {numberFormatId, numberFormat, isDateFormat(numberFormatId, numberFormat)};
+    return v.date;
 }
 
 std::optional<QDate> Cell::date() const
