@@ -27,7 +27,8 @@ std::optional<quint32> encodeRk(double value)
     if (!std::isfinite(value))
         return std::nullopt;
     auto asInt = [](double v) -> std::optional<quint32> {
-        if (v == std::floor(v) && v >= -536870912.0 && v <= 536870911.0)
+        // In range before the cast, which is undefined beyond it.
+        if (v >= -536870912.0 && v <= 536870911.0 && double(qint32(v)) == v)
             return quint32(qint32(v) << 2) | 0x02;
         return std::nullopt;
     };
@@ -42,9 +43,12 @@ std::optional<quint32> encodeRk(double value)
         return rk;
     if (auto rk = asFloat(value))
         return rk;
-    // The ×100 forms: only when decoding gives back exactly the same double.
+    // The ×100 forms: only when decoding gives back exactly the same double
+    // (which a number halfway between two hundredths never does, however it
+    // is rounded).
     const double hundred = value * 100.0;
-    if (auto rk = asInt(std::round(hundred)); rk && decodeRk(*rk | 0x01) == value)
+    const double nearest = std::fabs(hundred) < 1e9 ? double(qint64(hundred + (hundred < 0 ? -0.5 : 0.5))) : hundred;
+    if (auto rk = asInt(nearest); rk && decodeRk(*rk | 0x01) == value)
         return *rk | 0x01;
     if (auto rk = asFloat(hundred); rk && decodeRk(*rk | 0x01) == value)
         return *rk | 0x01;
@@ -172,6 +176,9 @@ namespace {
 const QDate kEpoch1900(1899, 12, 31);       // serial 1 is 1900-01-01
 const QDate kEpoch1900After(1899, 12, 30);  // from serial 61 on, past the phantom day
 const QDate kEpoch1904(1904, 1, 1);
+const QDate kFirst1900(1900, 1, 1);
+const QDate kAfterPhantom1900(1900, 3, 1);
+const QDate kLast9999(9999, 12, 31);
 
 // The date of a whole serial as year, month and day, as serialToDate gives
 // it, without making a QDate: text() shows many dates. The proleptic
@@ -215,16 +222,16 @@ std::optional<QDate> serialToDate(double serial, bool date1904)
 
 std::optional<double> dateToSerial(QDate date, bool date1904)
 {
-    if (!date.isValid() || date.year() > 9999)
+    if (!date.isValid() || date > kLast9999)
         return std::nullopt;
     if (date1904) {
         if (date < kEpoch1904)
             return std::nullopt;
         return double(kEpoch1904.daysTo(date));
     }
-    if (date < QDate(1900, 1, 1))
+    if (date < kFirst1900)
         return std::nullopt;
-    if (date < QDate(1900, 3, 1))
+    if (date < kAfterPhantom1900)
         return double(kEpoch1900.daysTo(date));
     return double(kEpoch1900After.daysTo(date));
 }

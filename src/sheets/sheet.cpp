@@ -19,7 +19,17 @@ using detail::Kind;
 
 namespace {
 
+std::optional<Error> cellError(const detail::SheetData& sh, int row, int col);
+
+// Why the cell cannot be written, or nothing.
 std::optional<Error> checkCell(const detail::SheetData& sh, int row, int col)
+{
+    if (sh.worksheet && row >= 1 && row <= r::kMaxRows && col >= 1 && col <= r::kMaxColumns) [[likely]]
+        return std::nullopt;
+    return cellError(sh, row, col);
+}
+
+std::optional<Error> cellError(const detail::SheetData& sh, int row, int col)
 {
     if (!sh.worksheet)
         return Error {u"“%1”不是普通工作表，不能写入单元格"_s.arg(sh.name)};
@@ -46,7 +56,7 @@ void dropFormula(const detail::SheetData& sh, CellSlot& c, int row, Anchors& anc
 {
     if (c.kind != Kind::Formula)
         return;
-    const detail::Formula& f = sh.formulas[c.index];
+    const detail::Formula& f = sh.formulas[c.value];
     const bool anchor = std::any_of(f.trailing.begin(), f.trailing.end(), [](const detail::RawRecord& t) {
         return t.id == r::kShrFmla || t.id == r::kArray || t.id == r::kTable;
     });
@@ -66,7 +76,7 @@ void keepResultsOfDependents(detail::WorkbookData& book, detail::SheetData& sh, 
         for (CellSlot& other : rd.cells) {
             if (other.kind != Kind::Formula)
                 continue;
-            const detail::Formula& of = sh.formulas[other.index];
+            const detail::Formula& of = sh.formulas[other.value];
             const QByteArray& rec = of.record;
             if (rec.size() < 27 || biff::u16(rec.constData() + 20) < 5)
                 continue;
@@ -77,20 +87,17 @@ void keepResultsOfDependents(detail::WorkbookData& book, detail::SheetData& sh, 
             switch (of.resultKind) {
             case Kind::Text:
                 other.kind = Kind::Text;
-                other.index = book.internString(of.text);
+                other.value = book.internString(of.text);
                 break;
             case Kind::Bool:
                 other.kind = Kind::Bool;
-                other.flag = of.flag;
+                other.value = of.flag;
                 break;
             case Kind::Error:
                 other.kind = Kind::Error;
-                other.flag = of.flag;
+                other.value = of.flag;
                 break;
-            case Kind::Number:
-                other.kind = Kind::Number;
-                other.number = of.number;
-                break;
+            case Kind::Number: sh.setNumber(other, of.number); break;
             default: other.kind = Kind::Blank; break;
             }
         }
@@ -101,13 +108,14 @@ void keepResultsOfDependents(detail::WorkbookData& book, detail::SheetData& sh, 
 // formula in it goes first, a new cell takes the format it would inherit.
 CellSlot& valueSlot(detail::WorkbookData& book, detail::SheetData& sh, int row, int col)
 {
-    if (CellSlot* c = sh.findCell(row, col); c && c->kind == Kind::Formula) {
+    sh.dirty = true;
+    CellSlot& c = sh.cellAt(row, col);
+    if (c.kind == Kind::Formula) {
         Anchors anchors;
-        dropFormula(sh, *c, row, anchors);
+        dropFormula(sh, c, row, anchors);
         keepResultsOfDependents(book, sh, anchors);
     }
-    sh.dirty = true;
-    return sh.cellSlot(row, col, sh.inheritedXf(row, col));
+    return c;
 }
 
 }  // namespace
@@ -140,54 +148,67 @@ void fillCell(Cell& c, const detail::WorkbookData& book, const detail::SheetData
     c.boolean = false;
     c.errorCode = 0;
     c.formula = false;
-    c.numberFormatId = 0;
-    c.alignment = HAlign::General;
     c.date1904 = book.date1904;
     const quint16 xf = s ? s->xf : sh.inheritedXf(row0, col0);
     if (xf < book.xfs.size()) {
-        const auto& x = book.xfs[xf];
-        c.numberFormatId = biff::u16(x.data() + r::xf::numberFormat);
-        c.alignment = HAlign(x[r::xf::alignment] & r::xf::kHorizontalMask);
-        assign(c.numberFormat, book.xfFormatString(xf));
+        const auto& v = book.xfView(xf);
+        c.numberFormatId = v.numberFormatId;
+        c.alignment = HAlign(v.alignment);
+        assign(c.numberFormat, v.numberFormat);
     } else {
+        c.numberFormatId = 0;
+        c.alignment = HAlign::General;
         c.numberFormat = book.formatString(0);
     }
-    Kind kind = s ? s->kind : Kind::Blank;
-    double number = kind == Kind::Number ? s->number : 0;
-    quint8 flag = s ? s->flag : 0;
     const QString* text = nullptr;
-    if (kind == Kind::Text) {
-        text = &book.strings[s->index];
-    } else if (kind == Kind::Formula) {
-        const detail::Formula& f = sh.formulas[s->index];
-        c.formula = true;
-        kind = f.resultKind;
-        number = f.number;
-        flag = f.flag;
-        text = &f.text;
-    }
-    if (kind != Kind::Text && !c.string.isNull())
-        c.string = QString();
-    switch (kind) {
-    case Kind::Blank:
-    case Kind::Formula: break;
+    switch (s ? s->kind : Kind::Blank) {
+    case Kind::Blank: break;
     case Kind::Text:
         c.type = CellType::Text;
-        assign(c.string, *text);
+        text = &book.strings.string(s->value);
         break;
+    case Kind::Rk:
     case Kind::Number:
         c.type = CellType::Number;
-        c.number = number;
+        c.number = sh.number(*s);
         break;
     case Kind::Bool:
         c.type = CellType::Bool;
-        c.boolean = flag != 0;
+        c.boolean = s->value != 0;
         break;
     case Kind::Error:
         c.type = CellType::Error;
-        c.errorCode = flag;
+        c.errorCode = quint8(s->value);
+        break;
+    case Kind::Formula: {
+        const detail::Formula& f = sh.formulas[s->value];
+        c.formula = true;
+        switch (f.resultKind) {
+        case Kind::Text:
+            c.type = CellType::Text;
+            text = &f.text;
+            break;
+        case Kind::Number:
+            c.type = CellType::Number;
+            c.number = f.number;
+            break;
+        case Kind::Bool:
+            c.type = CellType::Bool;
+            c.boolean = f.flag != 0;
+            break;
+        case Kind::Error:
+            c.type = CellType::Error;
+            c.errorCode = f.flag;
+            break;
+        default: break;
+        }
         break;
     }
+    }
+    if (text)
+        assign(c.string, *text);
+    else if (!c.string.isNull())
+        c.string = QString();
 }
 
 }  // namespace
@@ -249,7 +270,7 @@ Status Sheet::setText(int row, int column, const QString& text)
         return clearContents(row, column, row, column);
     CellSlot& c = valueSlot(*book_, *d_, row - 1, column - 1);
     c.kind = Kind::Text;
-    c.index = book_->internString(text);
+    c.value = book_->internString(text);
     return Ok {};
 }
 
@@ -259,9 +280,7 @@ Status Sheet::setNumber(int row, int column, double value)
         return *e;
     if (!std::isfinite(value))
         return Error {u"单元格%1的数值无效"_s.arg(cellName(row, column))};
-    CellSlot& c = valueSlot(*book_, *d_, row - 1, column - 1);
-    c.kind = Kind::Number;
-    c.number = value;
+    d_->setNumber(valueSlot(*book_, *d_, row - 1, column - 1), value);
     return Ok {};
 }
 

@@ -48,14 +48,15 @@ bool readSst(biff::RecordReader& rr, QByteArrayView first, WorkbookData& book)
     quint32 total, unique;
     if (!in.u32(total) || !in.u32(unique))
         return false;
-    // Each string takes at least three bytes: a count beyond that is damage
-    // and must not decide how much memory we reserve.
-    book.strings.reserve(std::min<qint64>(unique, in.remaining() / 3));
+    // The characters go straight into the pool.
+    biff::RichStringHeader h;
+    QByteArray runs, ext;
     for (quint32 i = 0; i < unique && !in.atEnd(); ++i) {
-        biff::RichString s;
-        if (!biff::readRichString(in, s))
+        if (!biff::readRichStringHeader(in, h) || !in.chars(h.count, h.wide, book.strings.append(h.count))
+            || !biff::readRichStringTail(in, h, runs, ext))
             return false;
-        book.addString(std::move(s));
+        if (!runs.isEmpty() || !ext.isEmpty())
+            book.richParts[book.strings.size() - 1] = {std::move(runs), std::move(ext)};
     }
     return true;
 }
@@ -301,24 +302,24 @@ private:
                 put(p, Kind::Blank);
             break;
         case r::kNumber:
-            if (CellSlot* c = n >= 14 ? put(p, Kind::Number) : nullptr)
-                c->number = biff::f64(p + 6);
+            if (CellSlot* c = n >= 14 ? put(p, Kind::Blank) : nullptr)
+                sh_.setNumber(*c, biff::f64(p + 6));
             break;
         case r::kRk:
-            if (CellSlot* c = n >= 10 ? put(p, Kind::Number) : nullptr)
-                c->number = decodeRk(u32(p + 6));
+            if (CellSlot* c = n >= 10 ? put(p, Kind::Rk) : nullptr)
+                c->value = u32(p + 6);
             break;
         case r::kBoolErr:
             if (CellSlot* c = n >= 8 ? put(p, p[7] ? Kind::Error : Kind::Bool) : nullptr)
-                c->flag = quint8(p[6]);
+                c->value = quint8(p[6]);
             break;
         case r::kMulRk:
             // row, first column, (XF, RK) pairs, last column
             for (qsizetype i = 0; n >= 6 && 4 + 6 * i + 6 <= n - 2; ++i) {
-                CellSlot* c = put(u16(p), u16(p + 2) + int(i), u16(p + 4 + 6 * i), Kind::Number);
+                CellSlot* c = put(u16(p), u16(p + 2) + int(i), u16(p + 4 + 6 * i), Kind::Rk);
                 if (!c)
                     break;
-                c->number = decodeRk(u32(p + 6 + 6 * i));
+                c->value = u32(p + 6 + 6 * i);
             }
             break;
         case r::kMulBlank:
@@ -344,7 +345,7 @@ private:
                                .arg(qulonglong(isst) + 1)
                                .arg(book_.strings.size()));
         if (CellSlot* c = put(p, Kind::Text))
-            c->index = isst;
+            c->value = isst;
         if (sh_.sstRefs.empty() || sh_.sstRefs.back() != isst)
             sh_.sstRefs.push_back(isst);
         ++sh_.sstRefCount;
@@ -371,20 +372,30 @@ private:
         }
         const quint32 index = s.runs.isEmpty() ? book_.internString(s.text) : book_.addString(std::move(s));
         if (CellSlot* c = put(p, Kind::Text))
-            c->index = index;
+            c->value = index;
         return Ok {};
     }
 
     // The cell at (row, col), emptied and given `xf` and `kind`; nothing for
-    // a column beyond the format's last.
+    // a column beyond the format's last. Cells come row by row, left to
+    // right, in the files of every writer we know: those are appended
+    // straight to the row being read.
     CellSlot* put(int row, int col, quint16 xf, Kind kind)
     {
         if (col >= r::kMaxColumns)
             return nullptr;
-        CellSlot& c = sh_.cellSlot(row, col, xf);
-        c = CellSlot::blank(col, xf);
-        c.kind = kind;
-        return &c;
+        const CellSlot c {quint8(col), kind, xf, 0};
+        std::vector<RowData>& rows = sh_.rows;
+        if (rowAt_ >= rows.size() || rows[rowAt_].row != row)
+            rowAt_ = size_t(&sh_.row(row) - rows.data());
+        std::vector<CellSlot>& cells = rows[rowAt_].cells;
+        if (cells.capacity() > cells.size() && (cells.empty() || cells.back().col < col)) {
+            cells.push_back(c);
+            return &cells.back();
+        }
+        CellSlot& slot = sh_.cellSlot(row, col, xf);
+        slot = c;
+        return &slot;
     }
 
     // The cell a single-cell record names: row, column, XF at its start.
@@ -449,7 +460,7 @@ private:
             break;
         }
         CellSlot* c = put(p, Kind::Formula);
-        c->index = quint32(sh_.formulas.size());
+        c->value = quint32(sh_.formulas.size());
         sh_.formulas.push_back(std::move(f));
         return Ok {};
     }
@@ -457,7 +468,8 @@ private:
     WorkbookData& book_;
     SheetData& sh_;
     biff::RecordReader rr_;
-    qsizetype bytes_;  // from the sheet's start to the stream's end
+    qsizetype bytes_;   // from the sheet's start to the stream's end
+    size_t rowAt_ = 0;  // the row the last cell went into
 };
 
 }  // namespace
