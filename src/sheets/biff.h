@@ -97,6 +97,10 @@ public:
     bool bytes(qint64 count, QByteArray& out);
     qint64 remaining() const;
     bool atEnd() const { return remaining() == 0; }
+    // The bytes left in the current record, to be read in place; skip()
+    // passes over those read so.
+    QByteArrayView here() const { return seg_ < segs_.size() ? segs_[seg_].sliced(pos_) : QByteArrayView(); }
+    void skip(qsizetype n) { pos_ += n; }
 
 private:
     bool ensureByte();  // moves to the next segment when the current one is used up

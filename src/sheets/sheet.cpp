@@ -132,24 +132,17 @@ bool Sheet::isWorksheet() const
 
 namespace {
 
-// Fills `c` with a cell as the interface shows it, from its slot (or none)
-// and its XF. `c` may hold the previous cell of a walk: strings that stay
-// the same (the format, mostly) are not assigned again, which spares the
-// reference counting of two strings per cell on a large sheet.
-void fillCell(Cell& c, const detail::WorkbookData& book, const detail::SheetData& sh, const CellSlot* s, int row0,
-              int col0)
+// Assigns a string unless `to` holds the very same one already: a walk
+// over a large sheet would otherwise count references twice per cell.
+void assign(QString& to, const QString& from)
 {
-    auto assign = [](QString& to, const QString& from) {
-        if (to.constData() != from.constData() || to.size() != from.size())
-            to = from;
-    };
-    c.type = CellType::Empty;
-    c.number = 0;
-    c.boolean = false;
-    c.errorCode = 0;
-    c.formula = false;
-    c.date1904 = book.date1904;
-    const quint16 xf = s ? s->xf : sh.inheritedXf(row0, col0);
+    if (to.constData() != from.constData() || to.size() != from.size())
+        to = from;
+}
+
+// The format part of a cell as the interface shows it: from XF `xf`.
+void fillFormat(Cell& c, const detail::WorkbookData& book, quint16 xf)
+{
     if (xf < book.xfs.size()) {
         const auto& v = book.xfView(xf);
         c.numberFormatId = v.numberFormatId;
@@ -160,6 +153,17 @@ void fillCell(Cell& c, const detail::WorkbookData& book, const detail::SheetData
         c.alignment = HAlign::General;
         c.numberFormat = book.formatString(0);
     }
+}
+
+// The value part of a cell as the interface shows it: from its slot, or
+// empty when there is none. `c` may hold the previous cell of a walk.
+void fillValue(Cell& c, const detail::WorkbookData& book, const detail::SheetData& sh, const CellSlot* s)
+{
+    c.type = CellType::Empty;
+    c.number = 0;
+    c.boolean = false;
+    c.errorCode = 0;
+    c.formula = false;
     const QString* text = nullptr;
     switch (s ? s->kind : Kind::Blank) {
     case Kind::Blank: break;
@@ -222,7 +226,10 @@ Cell Sheet::cell(int row, int column) const
         return c;
     }
     Cell c;
-    fillCell(c, *book_, *d_, d_->findCell(row - 1, column - 1), row - 1, column - 1);
+    c.date1904 = book_->date1904;
+    const CellSlot* s = d_->findCell(row - 1, column - 1);
+    fillFormat(c, *book_, s ? s->xf : d_->inheritedXf(row - 1, column - 1));
+    fillValue(c, *book_, *d_, s);
     return c;
 }
 
@@ -248,11 +255,17 @@ int Sheet::lastColumn() const
 void Sheet::forEachCell(const std::function<void(int, int, const Cell&)>& visit) const
 {
     Cell c;
+    c.date1904 = book_->date1904;
+    int xf = -1;  // the XF `c` shows: neighbouring cells mostly share one
     for (const auto& row : d_->rows) {
         for (const CellSlot& s : row.cells) {
             if (s.kind == Kind::Blank)
                 continue;
-            fillCell(c, *book_, *d_, &s, row.row, s.col);
+            if (s.xf != xf) {
+                xf = s.xf;
+                fillFormat(c, *book_, s.xf);
+            }
+            fillValue(c, *book_, *d_, &s);
             if (!c.isEmpty())
                 visit(row.row + 1, s.col + 1, c);
         }

@@ -1,5 +1,7 @@
 #include "sheets/workbook_read.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 
 #include "sheets/file_kind.h"
@@ -52,6 +54,23 @@ bool readSst(biff::RecordReader& rr, QByteArrayView first, WorkbookData& book)
     biff::RichStringHeader h;
     QByteArray runs, ext;
     for (quint32 i = 0; i < unique && !in.atEnd(); ++i) {
+        // Most strings lie whole in one record, without runs or phonetic
+        // block: read in place.
+        if (const QByteArrayView here = in.here(); here.size() >= 3 && !(here[2] & 0x0C)) {
+            const quint16 count = u16(here.data());
+            const bool wide = here[2] & 0x01;
+            const qsizetype bytes = wide ? 2 * qsizetype(count) : count;
+            if (3 + bytes <= here.size()) {
+                const uchar* from = reinterpret_cast<const uchar*>(here.data() + 3);
+                char16_t* to = book.strings.append(count);
+                if (wide)
+                    qFromLittleEndian<quint16>(from, count, to);
+                else
+                    std::copy_n(from, count, to);
+                in.skip(3 + bytes);
+                continue;
+            }
+        }
         if (!biff::readRichStringHeader(in, h) || !in.chars(h.count, h.wide, book.strings.append(h.count))
             || !biff::readRichStringTail(in, h, runs, ext))
             return false;
@@ -249,6 +268,7 @@ private:
         switch (rec.id) {
         case r::kRow:
             if (n >= r::kRowSize) {
+                row_ = nullptr;  // the rows may move
                 RowData& row = sh_.row(u16(p));
                 row.hasRecord = true;
                 std::copy_n(p, r::kRowSize, row.record.begin());
@@ -385,14 +405,14 @@ private:
         if (col >= r::kMaxColumns)
             return nullptr;
         const CellSlot c {quint8(col), kind, xf, 0};
-        std::vector<RowData>& rows = sh_.rows;
-        if (rowAt_ >= rows.size() || rows[rowAt_].row != row)
-            rowAt_ = size_t(&sh_.row(row) - rows.data());
-        std::vector<CellSlot>& cells = rows[rowAt_].cells;
-        if (cells.capacity() > cells.size() && (cells.empty() || cells.back().col < col)) {
+        if (!row_ || row_->row != row)
+            row_ = &sh_.row(row);
+        std::vector<CellSlot>& cells = row_->cells;
+        if (cells.size() < cells.capacity() && (cells.empty() || cells.back().col < col)) {
             cells.push_back(c);
             return &cells.back();
         }
+        row_ = nullptr;  // the rows may move
         CellSlot& slot = sh_.cellSlot(row, col, xf);
         slot = c;
         return &slot;
@@ -468,8 +488,8 @@ private:
     WorkbookData& book_;
     SheetData& sh_;
     biff::RecordReader rr_;
-    qsizetype bytes_;   // from the sheet's start to the stream's end
-    size_t rowAt_ = 0;  // the row the last cell went into
+    qsizetype bytes_;         // from the sheet's start to the stream's end
+    RowData* row_ = nullptr;  // the row the last cell went into, while the rows stay where they are
 };
 
 }  // namespace
