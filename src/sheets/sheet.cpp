@@ -326,7 +326,7 @@ Status Sheet::clearContents(int firstRow, int firstColumn, int lastRow, int last
         }
         // A cell whose format is what it would inherit anyway goes; the
         // others stay as formatted blanks.
-        std::erase_if(rd.cells, [&](const CellSlot& c) {
+        d_->cellStore.eraseIf(rd.cells, [&](const CellSlot& c) {
             return c.col + 1 >= firstColumn && c.col + 1 <= lastColumn && c.xf == d_->inheritedXf(rd.row, c.col);
         });
         for (CellSlot& c : rd.cells) {

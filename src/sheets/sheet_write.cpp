@@ -263,7 +263,7 @@ private:
     // [first, last) make, in order: MULBLANK and MULRK for runs of
     // neighbouring blanks and of numbers that RK holds exactly.
     template <typename Each>
-    void forEachRecord(const std::vector<CellSlot>& cs, Each&& each) const
+    void forEachRecord(const CellRow& cs, Each&& each) const
     {
         for (size_t i = 0; i < cs.size();) {
             const CellSlot& c = cs[i];

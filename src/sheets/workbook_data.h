@@ -6,8 +6,10 @@
 #include <QHash>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -52,11 +54,63 @@ struct Formula {
     quint8 flag = 0;
 };
 
+// The cells of one row, ascending by column: a stretch of its sheet's
+// CellStore, read like a vector and changed through the store.
+struct CellRow {
+    CellSlot* data = nullptr;
+    quint32 count = 0;
+    quint32 room = 0;
+
+    size_t size() const { return count; }
+    size_t capacity() const { return room; }
+    bool empty() const { return count == 0; }
+    CellSlot* begin() { return data; }
+    CellSlot* end() { return data + count; }
+    const CellSlot* begin() const { return data; }
+    const CellSlot* end() const { return data + count; }
+    CellSlot& operator[](size_t i) { return data[i]; }
+    const CellSlot& operator[](size_t i) const { return data[i]; }
+    CellSlot& front() { return data[0]; }
+    const CellSlot& front() const { return data[0]; }
+    CellSlot& back() { return data[count - 1]; }
+    const CellSlot& back() const { return data[count - 1]; }
+};
+
+// Hands out the rows' cells from large blocks: a sheet has tens of
+// thousands of rows, and a vector for each would be an allocation of its
+// own, made and freed. A row that outgrows its stretch moves to a larger one
+// (twice the size) and leaves the old one unused; rows mostly get room for
+// all their cells at once.
+class CellStore {
+public:
+    // Room for `n` cells in `row` in all.
+    void reserve(CellRow& row, size_t n);
+    CellSlot& push_back(CellRow& row, const CellSlot& c)
+    {
+        if (row.count == row.room)
+            reserve(row, std::max<size_t>(4, 2 * size_t(row.room)));
+        row.data[row.count] = c;
+        return row.data[row.count++];
+    }
+    CellSlot& insert(CellRow& row, size_t at, const CellSlot& c);
+    template <typename Pred>
+    void eraseIf(CellRow& row, Pred pred)
+    {
+        row.count = quint32(std::remove_if(row.begin(), row.end(), pred) - row.begin());
+    }
+
+private:
+    static constexpr size_t kBlock = 8192;  // cells, 64 KB
+    std::vector<std::unique_ptr<CellSlot[]>> blocks_;
+    CellSlot* next_ = nullptr;
+    size_t left_ = 0;
+};
+
 struct RowData {
     quint16 row;                     // 0-based
     bool hasRecord = false;          // a ROW record was read or is needed
     std::array<char, 16> record {};  // the ROW record as read
-    std::vector<CellSlot> cells;     // ascending by column
+    CellRow cells;
 };
 
 struct ColumnInfo {
@@ -77,6 +131,7 @@ struct SheetData {
     bool dirty = false;            // its cell table must be written anew
 
     std::vector<RowData> rows;  // ascending by row
+    CellStore cellStore;        // where the rows' cells live
     size_t rowHint = 0;         // where the last row looked up was: cells mostly come row after row
     std::array<ColumnInfo, 256> cols {};
     std::vector<Formula> formulas;
@@ -84,13 +139,6 @@ struct SheetData {
     std::optional<quint16> defColWidth;    // DEFCOLWIDTH, characters
     std::optional<quint16> standardWidth;  // STANDARDWIDTH, 1/256 character
     quint16 defaultRowHeight = 0x00FF;
-
-    // The shared strings its records refer to, as read, in record order
-    // (repeats next to each other dropped). A list rather than a bitmap over
-    // the table, so that memory follows the sheet's own size however many
-    // sheets and strings a file claims.
-    std::vector<quint32> sstRefs;
-    quint32 sstRefCount = 0;  // LABELSST records, as read
 
     // Editing helpers.
     RowData* findRow(int row);
@@ -107,10 +155,8 @@ struct SheetData {
         if (!rows.empty()) {
             RowData& last = rows.back();
             if (last.row == row && (last.cells.empty() || last.cells.back().col < col)
-                && last.cells.size() < last.cells.capacity()) {
-                last.cells.push_back(CellSlot::blank(col, inheritedXf(&last, col)));
-                return last.cells.back();
-            }
+                && last.cells.size() < last.cells.capacity())
+                return cellStore.push_back(last.cells, CellSlot::blank(col, inheritedXf(&last, col)));
         }
         return cellAtOtherwise(row, col);
     }

@@ -58,32 +58,56 @@ const CellSlot* SheetData::findCell(int r, int c) const
     return const_cast<SheetData*>(this)->findCell(r, c);
 }
 
+void CellStore::reserve(CellRow& row, size_t n)
+{
+    if (n <= row.room)
+        return;
+    if (n > left_) {
+        const size_t size = std::max(kBlock, n);
+        blocks_.push_back(std::make_unique_for_overwrite<CellSlot[]>(size));
+        next_ = blocks_.back().get();
+        left_ = size;
+    }
+    std::copy_n(row.data, row.count, next_);
+    row.data = next_;
+    row.room = quint32(n);
+    next_ += n;
+    left_ -= n;
+}
+
+CellSlot& CellStore::insert(CellRow& row, size_t at, const CellSlot& c)
+{
+    if (row.count == row.room)
+        reserve(row, std::max<size_t>(4, 2 * size_t(row.room)));
+    std::copy_backward(row.data + at, row.data + row.count, row.data + row.count + 1);
+    row.data[at] = c;
+    ++row.count;
+    return row.data[at];
+}
+
 CellSlot& SheetData::cellSlot(int r, int c, quint16 xfIfNew)
 {
-    auto& cells = row(r).cells;
+    CellRow& cells = row(r).cells;
     if (cells.empty() || cells.back().col < c) {
         if (cells.capacity() == 0 && rows.size() > 1) {
             // A new row is mostly as wide as the one before it: room for as
-            // many cells spares regrowth and the unused half it leaves.
-            cells.reserve(std::max<size_t>(1, rows[rows.size() - 2].cells.size()));
+            // many cells spares regrowth and the stretch it leaves unused.
+            cellStore.reserve(cells, std::max<size_t>(1, rows[rows.size() - 2].cells.size()));
         }
-        cells.push_back(CellSlot::blank(c, xfIfNew));
-        return cells.back();
+        return cellStore.push_back(cells, CellSlot::blank(c, xfIfNew));
     }
     auto it = std::lower_bound(cells.begin(), cells.end(), c, [](const CellSlot& a, int b) { return a.col < b; });
     if (it != cells.end() && it->col == c)
         return *it;
-    return *cells.insert(it, CellSlot::blank(c, xfIfNew));
+    return cellStore.insert(cells, size_t(it - cells.begin()), CellSlot::blank(c, xfIfNew));
 }
 
 CellSlot& SheetData::cellAtOtherwise(int r, int c)
 {
     if (!rows.empty()) {
         RowData& last = rows.back();
-        if (last.row == r && (last.cells.empty() || last.cells.back().col < c)) {
-            last.cells.push_back(CellSlot::blank(c, inheritedXf(&last, c)));
-            return last.cells.back();
-        }
+        if (last.row == r && (last.cells.empty() || last.cells.back().col < c))
+            return cellStore.push_back(last.cells, CellSlot::blank(c, inheritedXf(&last, c)));
         if (last.row < r)
             return cellSlot(r, c, inheritedXf(nullptr, c));
     }

@@ -274,7 +274,7 @@ private:
                 std::copy_n(p, r::kRowSize, row.record.begin());
                 const int span = u16(p + 4) - u16(p + 2);
                 if (row.cells.empty() && span > 0)
-                    row.cells.reserve(size_t(std::min(span, 32)));  // a claim, so only a modest one
+                    sh_.cellStore.reserve(row.cells, size_t(std::min(span, 32)));  // a claim, so only a modest one
             }
             return true;
         case r::kColInfo:
@@ -366,9 +366,6 @@ private:
                                .arg(book_.strings.size()));
         if (CellSlot* c = put(p, Kind::Text))
             c->value = isst;
-        if (sh_.sstRefs.empty() || sh_.sstRefs.back() != isst)
-            sh_.sstRefs.push_back(isst);
-        ++sh_.sstRefCount;
         return Ok {};
     }
 
@@ -407,11 +404,9 @@ private:
         const CellSlot c {quint8(col), kind, xf, 0};
         if (!row_ || row_->row != row)
             row_ = &sh_.row(row);
-        std::vector<CellSlot>& cells = row_->cells;
-        if (cells.size() < cells.capacity() && (cells.empty() || cells.back().col < col)) {
-            cells.push_back(c);
-            return &cells.back();
-        }
+        CellRow& cells = row_->cells;
+        if (cells.size() < cells.capacity() && (cells.empty() || cells.back().col < col))
+            return &sh_.cellStore.push_back(cells, c);
         row_ = nullptr;  // the rows may move
         CellSlot& slot = sh_.cellSlot(row, col, xf);
         slot = c;

@@ -33,10 +33,22 @@ SstPlan planSst(const WorkbookData& book)
     for (const SheetData& sh : book.sheets) {
         if (sh.dirty || !sh.worksheet)
             continue;
-        plan.totalRefs += sh.sstRefCount;
-        for (quint32 i : sh.sstRefs) {
-            if (i < original)
-                used[i] = true;
+        // Its LABELSST records, as the reader took them: in the sheet
+        // itself, not in a chart inside it. Found here rather than kept
+        // while reading, which would cost every read for the rare save.
+        biff::RecordReader rr(sh.raw);
+        biff::Record rec;
+        int depth = 0;
+        while (rr.next(rec)) {
+            if (rec.id == r::kBof)
+                ++depth;
+            else if (rec.id == r::kEof)
+                --depth;
+            else if (rec.id == r::kLabelSst && depth == 1 && rec.data.size() >= 10) {
+                ++plan.totalRefs;
+                if (const quint32 i = biff::u32(rec.data.data() + 6); i < original)
+                    used[i] = true;
+            }
         }
     }
     plan.entries.reserve(book.strings.size());
