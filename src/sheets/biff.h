@@ -275,7 +275,18 @@ public:
     }
     // A string without runs or phonetic block whose width is known: 8-bit
     // unless `wide`.
-    void add(QStringView text, bool wide, qsizetype& streamPos, quint16& recordOffset);
+    void add(QStringView text, bool wide, qsizetype& streamPos, quint16& recordOffset)
+    {
+        if (room() < 3 + (wide ? 2 : 1) * text.size())
+            return write(text, wide, {}, {}, streamPos, recordOffset);
+        // A string that fits the record, as most do: in one piece.
+        streamPos = w_.pos();
+        recordOffset = quint16(w_.pos() - headerPos_);
+        char* p = w_.room(3);
+        RecordWriter::put16(p, quint16(text.size()));
+        p[2] = char(wide ? 1 : 0);
+        w_.chars(text, wide);
+    }
     void finish();
 
 private:

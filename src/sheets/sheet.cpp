@@ -351,8 +351,14 @@ Status deriveFormat(detail::WorkbookData& book, detail::SheetData& sh, int row, 
     CellSlot* existing = sh.findCell(row, col);
     const quint16 base = existing ? existing->xf : sh.inheritedXf(row, col);
     const quint64 memoKey = (quint64(changeKey) << 16) | base;
-    if (auto it = book.derivedXfs.constFind(memoKey); it != book.derivedXfs.cend()) {
-        (existing ? *existing : sh.cellSlot(row, col, *it)).xf = *it;
+    std::optional<quint16> known;
+    if (book.lastDerived.first == memoKey)  // an export formats a column cell after cell
+        known = book.lastDerived.second;
+    else if (auto it = book.derivedXfs.constFind(memoKey); it != book.derivedXfs.cend())
+        known = *it;
+    if (known) {
+        book.lastDerived = {memoKey, *known};
+        (existing ? *existing : sh.cellAt(row, col)).xf = *known;
         sh.dirty = true;
         return Ok {};
     }

@@ -1,5 +1,7 @@
 #include "sheets/string_pool.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cstring>
 
@@ -73,7 +75,8 @@ quint32 StringPool::hash(QStringView s)
     }
     if (p < end) {
         quint64 w = 0;
-        std::memcpy(&w, p, size_t(end - p));
+        for (int shift = 0; p < end; p += 2, shift += 16)
+            w |= quint64(qFromUnaligned<quint16>(p)) << shift;
         mix(w);
     }
     h ^= h >> 33;

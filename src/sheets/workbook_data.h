@@ -84,7 +84,17 @@ struct CellRow {
 class CellStore {
 public:
     // Room for `n` cells in `row` in all.
-    void reserve(CellRow& row, size_t n);
+    void reserve(CellRow& row, size_t n)
+    {
+        if (n <= row.room)
+            return;
+        if (row.count > 0 || n > left_)
+            return move(row, n);
+        row.data = next_;  // a new row's first stretch, from the block at hand
+        row.room = quint32(n);
+        next_ += n;
+        left_ -= n;
+    }
     CellSlot& push_back(CellRow& row, const CellSlot& c)
     {
         if (row.count == row.room)
@@ -100,6 +110,7 @@ public:
     }
 
 private:
+    void move(CellRow& row, size_t n);      // to a stretch of n cells, from a new block if need be
     static constexpr size_t kBlock = 8192;  // cells, 64 KB
     std::vector<std::unique_ptr<CellSlot[]>> blocks_;
     CellSlot* next_ = nullptr;
@@ -152,10 +163,11 @@ struct SheetData {
     // in a new last row: the order an export writes in.
     CellSlot& cellAt(int row, int col)
     {
-        if (!rows.empty()) {
+        if (!rows.empty() && rows.back().row == row) {
             RowData& last = rows.back();
-            if (last.row == row && (last.cells.empty() || last.cells.back().col < col)
-                && last.cells.size() < last.cells.capacity())
+            if (!last.cells.empty() && last.cells.back().col == col)
+                return last.cells.back();  // the cell just written or formatted
+            if ((last.cells.empty() || last.cells.back().col < col) && last.cells.size() < last.cells.capacity())
                 return cellStore.push_back(last.cells, CellSlot::blank(col, inheritedXf(&last, col)));
         }
         return cellAtOtherwise(row, col);
@@ -198,16 +210,25 @@ struct WorkbookData {
     std::array<QString, kRecentStrings> recentTexts;
     std::array<quint32, kRecentStrings> recentIndexes {};
     bool stringIndexBuilt = false;
-    QHash<QByteArray, quint16> xfIndex;  // cell XFs by their bytes; built on first use
-    QHash<quint64, quint16> derivedXfs;  // (base XF, change) → derived XF, for repeated changes
-    QString lastFormat;                  // the last format looked up, and its id
+    QHash<QByteArray, quint16> xfIndex;                        // cell XFs by their bytes; built on first use
+    QHash<quint64, quint16> derivedXfs;                        // (base XF, change) → derived XF, for repeated changes
+    std::pair<quint64, quint16> lastDerived {~quint64(0), 0};  // the last of them used
+    QString lastFormat;                                        // the last format looked up, and its id
     int lastFormatId = -1;
     QByteArray source;  // the stream read; unchanged sheets' bytes point into it
     std::vector<SheetData> sheets;
     int activeSheet = 0;
     bool date1904 = false;
 
-    quint32 internString(const QString& text);
+    quint32 internString(const QString& text)
+    {
+        const size_t slot = (quintptr(text.constData()) >> 4) % kRecentStrings;
+        if (!text.isEmpty() && recentTexts[slot].constData() == text.constData()
+            && recentTexts[slot].size() == text.size())
+            return recentIndexes[slot];
+        return lookUpString(text, slot);
+    }
+    quint32 lookUpString(const QString& text, size_t slot);
     quint32 addString(biff::RichString&& s);  // as read: rich strings stay apart from equal plain ones
     biff::RichString richString(quint32 index) const;
     int formatId(const QString& format);  // finds or adds a FORMAT

@@ -49,6 +49,8 @@ CellSlot* SheetData::findCell(int r, int c)
     if (!row)
         return nullptr;
     auto& cells = row->cells;
+    if (cells.empty() || cells.back().col < c)
+        return nullptr;  // right of the row's cells, where an export writes next
     auto it = std::lower_bound(cells.begin(), cells.end(), c, [](const CellSlot& a, int b) { return a.col < b; });
     return it != cells.end() && it->col == c ? &*it : nullptr;
 }
@@ -58,10 +60,8 @@ const CellSlot* SheetData::findCell(int r, int c) const
     return const_cast<SheetData*>(this)->findCell(r, c);
 }
 
-void CellStore::reserve(CellRow& row, size_t n)
+void CellStore::move(CellRow& row, size_t n)
 {
-    if (n <= row.room)
-        return;
     if (n > left_) {
         const size_t size = std::max(kBlock, n);
         blocks_.push_back(std::make_unique_for_overwrite<CellSlot[]>(size));
@@ -108,8 +108,16 @@ CellSlot& SheetData::cellAtOtherwise(int r, int c)
         RowData& last = rows.back();
         if (last.row == r && (last.cells.empty() || last.cells.back().col < c))
             return cellStore.push_back(last.cells, CellSlot::blank(c, inheritedXf(&last, c)));
-        if (last.row < r)
-            return cellSlot(r, c, inheritedXf(nullptr, c));
+        if (last.row < r) {
+            // A new last row, mostly as wide as the one before it: room for
+            // as many cells at once.
+            const size_t width = std::max<size_t>(1, last.cells.size());
+            rows.push_back(RowData {quint16(r), false, {}, {}});
+            rowHint = rows.size() - 1;
+            CellRow& cells = rows.back().cells;
+            cellStore.reserve(cells, width);
+            return cellStore.push_back(cells, CellSlot::blank(c, inheritedXf(nullptr, c)));
+        }
     }
     if (CellSlot* found = findCell(r, c))
         return *found;
@@ -133,7 +141,7 @@ void SheetData::setNumber(CellSlot& c, double v)
     c.kind = Kind::Number;
 }
 
-quint32 WorkbookData::internString(const QString& text)
+quint32 WorkbookData::lookUpString(const QString& text, size_t slot)
 {
     if (!stringIndexBuilt) {
         for (quint32 i = 0; i < strings.size(); ++i) {
@@ -142,10 +150,7 @@ quint32 WorkbookData::internString(const QString& text)
         }
         stringIndexBuilt = true;
     }
-    const size_t slot = (quintptr(text.constData()) >> 4) % kRecentStrings;
     QString& recent = recentTexts[slot];
-    if (!text.isEmpty() && recent.constData() == text.constData() && recent.size() == text.size())
-        return recentIndexes[slot];
     const quint32 before = strings.size();
     const quint32 found = strings.intern(text);
     // A string seen before is kept, so that handing in the same QString

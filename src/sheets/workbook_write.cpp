@@ -68,17 +68,19 @@ SstPlan planSst(const WorkbookData& book)
             }
         }
     };
-    // Strings read from the file stay where they were.
-    forEachText([&](quint32 p) {
-        ++plan.totalRefs;
-        if (p < original) {
-            plan.map[p] = p;
-            used[p] = true;
-        }
-    });
+    // Strings read from the file stay where they were (a new workbook has none).
+    if (original > 0) {
+        forEachText([&](quint32 p) {
+            if (p < original) {
+                plan.map[p] = p;
+                used[p] = true;
+            }
+        });
+    }
     // New strings take the free places first, then go to the end.
     size_t nextFree = 0;
     forEachText([&](quint32 p) {
+        ++plan.totalRefs;
         if (plan.map[p] != kUnmapped)
             return;
         while (nextFree < original && used[nextFree])
