@@ -372,6 +372,31 @@ void Writer::writeMiniStream(char* miniFat, char* mini) const
 
 // The regular streams were given their sectors in entry order, one after
 // another, each padded to a whole sector.
+// Passes what a stream's source writes on to the file, counting it: a
+// source that writes other than it promised would leave a damaged file.
+class CountingDevice : public QIODevice {
+public:
+    explicit CountingDevice(QIODevice& target) : target_(target) { open(QIODevice::WriteOnly); }
+    qint64 written() const { return written_; }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 len) override
+    {
+        const qint64 n = target_.write(data, len);
+        if (n > 0)
+            written_ += n;
+        if (n != len)
+            setErrorString(target_.errorString());
+        return n;
+    }
+
+private:
+    QIODevice& target_;
+    qint64 written_ = 0;
+};
+
 Status Writer::writeStreams(QIODevice& device) const
 {
     const QByteArray padding(kSector, '\0');
@@ -380,8 +405,11 @@ Status Writer::writeStreams(QIODevice& device) const
             continue;
         const qint64 tail = ceilDiv(n.size, kSector) * kSector - n.size;
         if (n.entry == generated_) {
-            if (Status st = source_->write(device); !st)
+            CountingDevice counted(device);
+            if (Status st = source_->write(counted); !st)
                 return st;
+            if (counted.written() != n.size)
+                return Error {u"数据流“%1”写出的长度与预计的不符"_s.arg(n.entry->name)};
         } else if (device.write(n.entry->data) != n.size) {
             return Error {u"写入文件失败：%1"_s.arg(device.errorString())};
         }
@@ -444,6 +472,8 @@ Status CompoundFile::write(QIODevice& device, const QString& name, const StreamS
         buffer.open(QIODevice::WriteOnly);
         if (Status st = source.write(buffer); !st)
             return st;
+        if (bytes.size() != source.size)
+            return Error {u"数据流“%1”写出的长度与预计的不符"_s.arg(name)};
         file.setStream(name, std::move(bytes));
         return file.write(device);
     }
