@@ -2,8 +2,11 @@
 # The .xls codec against python3-xlwt and python3-xlrd on the same workbook
 # (65,000 rows x 9 columns of Chinese text, numbers and dates), in one run:
 # median seconds over several runs, CPU time and peak memory (/usr/bin/time)
-# of each, and the ratios. Goal: writing at least 20x faster than xlwt with at
-# most a third of its peak memory, reading at least 10x faster than xlrd.
+# of each, and the ratios. Goal: writing at least 50x faster than xlwt with at
+# most a fifth of its peak memory, reading at least 20x faster than xlrd.
+# Then our own figures: what Cell::text() adds to reading every cell, and a
+# workbook of 10 sheets of 65,536 rows opened alone, and opened, changed in
+# one sheet and saved (seconds and peak memory).
 #
 #   bench/xls-vs-python.sh [BUILD_DIR] [RUNS]
 #
@@ -54,8 +57,22 @@ printf '%s\n%s\n%s\n%s\n' "$ours_w" "$xlwt_w" "$ours_r" "$xlrd_r" | awk -v runs=
     printf "%-12s %10s %12s %10s\n", "", "seconds", "cpu seconds", "peak MB"
     n = split("ours-write xlwt-write ours-read xlrd-read", keys, " ")
     for (i = 1; i <= n; i++) printf "%-12s %10.3f %12.3f %10.1f\n", keys[i], t[keys[i]], c[keys[i]], m[keys[i]] / 1024
-    printf "write: %.1fx faster than xlwt (goal 20x; %.1fx in cpu time), peak memory %.2f of xlwt (goal <= 0.33)\n",
+    printf "write: %.1fx faster than xlwt (goal 50x; %.1fx in cpu time), peak memory %.2f of xlwt (goal <= 0.20)\n",
       t["xlwt-write"] / t["ours-write"], c["xlwt-write"] / c["ours-write"], m["ours-write"] / m["xlwt-write"]
-    printf "read:  %.1fx faster than xlrd (goal 10x; %.1fx in cpu time)\n",
+    printf "read:  %.1fx faster than xlrd (goal 20x; %.1fx in cpu time)\n",
       t["xlrd-read"] / t["ours-read"], c["xlrd-read"] / c["ours-read"]
   }'
+
+# Cell::text() on every cell of the same workbook, in one run.
+echo
+"$bench" text "$tmp/ours.xls" | grep seconds
+
+# Ten sheets of 65,536 rows (about 100 MB): opening alone, and opening,
+# changing one cell of one sheet and saving.
+"$bench" make10 "$tmp/ten.xls"
+open_r=$(measure open-10 "$runs" "$bench" open "$tmp/ten.xls")
+save_r=$(measure save-10 "$runs" "$bench" save1 "$tmp/ten.xls" "$tmp/ten-saved.xls")
+printf '%s\n%s\n' "$open_r" "$save_r" | awk -v mb="$(du -m "$tmp/ten.xls" | cut -f1)" '
+  BEGIN { printf "\n10 sheets x 65536 rows (%d MB)  seconds  cpu seconds  peak MB\n", mb }
+  { printf "%-12s %19.3f %12.3f %10.1f\n", $1, $2, $3, $4 / 1024 }
+  END { print "(save-10: the seconds of the save alone; cpu and memory of the whole run, opening included)" }'

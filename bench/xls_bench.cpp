@@ -2,16 +2,26 @@
 // by 9 columns of Chinese text, numbers and dates, the largest export a
 // library would make. bench/xls-vs-python.sh runs it beside python3-xlwt and
 // python3-xlrd on the same data (bench/xls_bench.py builds the same rows)
-// and measures peak memory with /usr/bin/time -v.
+// and measures peak memory with /usr/bin/time.
 //
-//   xls_bench write FILE   builds the workbook and saves it
-//   xls_bench read FILE    opens a workbook and reads every cell's value
+//   xls_bench write FILE      builds the workbook and saves it
+//   xls_bench read FILE       opens a workbook and reads every cell's value
+//   xls_bench text FILE       opens a workbook and times every cell's text:
+//                             walking the cells, each cell's text() in the
+//                             walk, and each cell looked up as an import
+//                             does (cell(row, column).text())
+//   xls_bench make10 FILE     builds a workbook of 10 sheets of 65,536 rows
+//   xls_bench open FILE       opens a workbook and nothing else
+//   xls_bench save1 FILE OUT  opens a workbook, changes one cell of its
+//                             fifth sheet and saves it as OUT
 //
-// Each prints the seconds it took, as "seconds <n>", and a check value.
+// Each prints the seconds it took, as "seconds <n>", and check values.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTextStream>
 
+#include "sheets/biff.h"
+#include "sheets/records_out.h"
 #include "sheets/workbook.h"
 
 using namespace Qt::StringLiterals;
@@ -53,15 +63,11 @@ QString digits(const char16_t* prefix, int prefixLength, int n, int width)
     return s;
 }
 
-int write(const QString& file)
+// Fills rows 1 to `rows` of `s` with the benchmark's nine columns.
+void fill(Sheet s, const Data& d, int rows)
 {
-    const Data d;
-    QElapsedTimer t;
-    t.start();
-    Workbook book = Workbook::createEmpty();
-    Sheet s = book.sheet(0);
     const QDate base(2015, 1, 1);
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < rows; ++i) {
         const int r = i + 1;
         (void)s.setNumber(r, 1, i + 1);
         (void)s.setText(r, 2, digits(u"978711", 6, i, 7));
@@ -74,6 +80,15 @@ int write(const QString& file)
         (void)s.setText(r, 8, d.names[(i % 20) + 20 * ((i / 20) % 20)]);
         (void)s.setText(r, 9, d.addresses[i % 100]);
     }
+}
+
+int write(const QString& file)
+{
+    const Data d;
+    QElapsedTimer t;
+    t.start();
+    Workbook book = Workbook::createEmpty();
+    fill(book.sheet(0), d, kRows);
     const Status st = book.save(file);
     const double seconds = t.nsecsElapsed() / 1e9;
     if (!st) {
@@ -112,6 +127,137 @@ int read(const QString& file)
     return 0;
 }
 
+// The seconds since `t` started, restarting it.
+double lap(QElapsedTimer& t)
+{
+    const double seconds = t.nsecsElapsed() / 1e9;
+    t.restart();
+    return seconds;
+}
+
+int text(const QString& file)
+{
+    auto opened = Workbook::openFile(file);
+    if (!opened) {
+        QTextStream(stderr) << opened.error().message << '\n';
+        return 1;
+    }
+    const Sheet s = opened.value().sheet(0);
+    QElapsedTimer t;
+    t.start();
+    qint64 cells = 0, rawChars = 0;
+    s.forEachCell([&](int, int, const Cell& c) {
+        rawChars += c.type == CellType::Text ? c.string.size() : qint64(c.number) % 7;
+        ++cells;
+    });
+    const double walk = lap(t);
+    qint64 chars = 0;
+    s.forEachCell([&](int, int, const Cell& c) { chars += c.text().size(); });
+    const double walkText = lap(t);
+    const int rows = s.lastRow(), columns = s.lastColumn();
+    qint64 lookedRaw = 0;
+    for (int row = 1; row <= rows; ++row) {
+        for (int column = 1; column <= columns; ++column)
+            lookedRaw += int(s.cell(row, column).type);
+    }
+    const double lookup = lap(t);
+    qint64 looked = 0;
+    for (int row = 1; row <= rows; ++row) {
+        for (int column = 1; column <= columns; ++column)
+            looked += s.cell(row, column).text().size();
+    }
+    const double lookupText = lap(t);
+    QTextStream(stdout) << "cells " << cells << "\nwalk seconds " << walk << "\nwalk+text seconds " << walkText
+                        << "\ncell(row, column) seconds " << lookup << "\ncell(row, column).text() seconds "
+                        << lookupText << "\nchars " << chars << ' ' << looked << ' ' << rawChars + lookedRaw << '\n';
+    return chars == looked ? 0 : 1;
+}
+
+constexpr int kSheets = 10;
+
+// A workbook of kSheets sheets of 65,536 rows: one sheet made through the
+// interface, its substream repeated behind globals that name all of them,
+// then each sheet given a cell of its own and the whole saved, so that every
+// sheet's row index is the writer's own.
+int make10(const QString& file)
+{
+    const Data d;
+    Workbook one = Workbook::createEmpty();
+    fill(one.sheet(0), d, 65536);
+    auto stream = one.workbookStream();
+    if (!stream)
+        return 1;
+    const QByteArray& in = stream.value();
+    biff::RecordReader rr(in);
+    biff::Record rec;
+    biff::RecordWriter w;
+    std::vector<qsizetype> fields;
+    qsizetype sheetAt = 0;
+    while (rr.next(rec)) {
+        if (rec.id == rec::kBoundSheet) {
+            sheetAt = biff::u32(rec.data.data());
+            for (int i = 0; i < kSheets; ++i)
+                fields.push_back(out::boundSheet(w, 0, 0, 0, u"Sheet%1"_s.arg(i + 1)));
+            continue;
+        }
+        w.record(rec.id, rec.data);
+        if (rec.id == rec::kEof)
+            break;
+    }
+    for (qsizetype at : fields) {
+        w.patch32(at, quint32(w.pos()));
+        w.bytes(QByteArrayView(in).sliced(sheetAt));
+    }
+    auto book = Workbook::fromWorkbookStream(w.bytes());
+    if (!book) {
+        QTextStream(stderr) << book.error().message << '\n';
+        return 1;
+    }
+    for (int i = 0; i < kSheets; ++i)
+        (void)book.value().sheet(i).setText(1, 1, u"第%1表"_s.arg(i + 1));
+    if (const Status st = book.value().save(file); !st) {
+        QTextStream(stderr) << st.error().message << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+int open(const QString& file)
+{
+    QElapsedTimer t;
+    t.start();
+    auto book = Workbook::openFile(file);
+    const double seconds = lap(t);
+    if (!book) {
+        QTextStream(stderr) << book.error().message << '\n';
+        return 1;
+    }
+    QTextStream(stdout) << "seconds " << seconds << "\nsheets " << book.value().sheetCount() << '\n';
+    return 0;
+}
+
+int save1(const QString& file, const QString& out)
+{
+    QElapsedTimer t;
+    t.start();
+    auto book = Workbook::openFile(file);
+    const double opening = lap(t);
+    if (!book) {
+        QTextStream(stderr) << book.error().message << '\n';
+        return 1;
+    }
+    Sheet s = book.value().sheet(std::min(4, book.value().sheetCount() - 1));
+    (void)s.setText(2, 3, u"改过的书名"_s);
+    const Status st = book.value().save(out);
+    const double saving = lap(t);
+    if (!st) {
+        QTextStream(stderr) << st.error().message << '\n';
+        return 1;
+    }
+    QTextStream(stdout) << "seconds " << saving << "\nopening seconds " << opening << '\n';
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -122,6 +268,14 @@ int main(int argc, char** argv)
         return write(args[2]);
     if (args.size() == 3 && args[1] == u"read"_s)
         return read(args[2]);
-    QTextStream(stderr) << "usage: xls_bench write|read FILE\n";
+    if (args.size() == 3 && args[1] == u"text"_s)
+        return text(args[2]);
+    if (args.size() == 3 && args[1] == u"make10"_s)
+        return make10(args[2]);
+    if (args.size() == 3 && args[1] == u"open"_s)
+        return open(args[2]);
+    if (args.size() == 4 && args[1] == u"save1"_s)
+        return save1(args[2], args[3]);
+    QTextStream(stderr) << "usage: xls_bench write|read|text|make10|open FILE, xls_bench save1 FILE OUT\n";
     return 2;
 }

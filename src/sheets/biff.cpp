@@ -82,7 +82,11 @@ bool ContinuedReader::chars(int count, bool wide, QString& out)
         return false;
     }
     out.resize(count);
-    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    return chars(count, wide, reinterpret_cast<char16_t*>(out.data()));
+}
+
+bool ContinuedReader::chars(int count, bool wide, char16_t* dst)
+{
     int done = 0;
     while (done < count) {
         if (seg_ < segs_.size() && pos_ >= segs_[seg_].size()) {
@@ -111,8 +115,7 @@ bool ContinuedReader::chars(int count, bool wide, QString& out)
             done += n;
         } else {
             const int n = int(std::min<qsizetype>(count - done, avail));
-            for (int i = 0; i < n; ++i)
-                dst[done + i] = p[i];
+            std::copy_n(p, n, dst + done);
             pos_ += n;
             done += n;
         }
@@ -120,37 +123,52 @@ bool ContinuedReader::chars(int count, bool wide, QString& out)
     return true;
 }
 
-bool readRichString(ContinuedReader& in, RichString& out)
+bool ContinuedReader::bytes(qint64 count, QByteArray& out)
 {
-    quint16 cch;
-    quint8 flags;
-    if (!in.u16(cch) || !in.u8(flags))
+    if (count > remaining())
         return false;
-    quint16 runs = 0;
-    quint32 extSize = 0;
-    if (flags & 0x08 && !in.u16(runs))
-        return false;
-    if (flags & 0x04 && !in.u32(extSize))
-        return false;
-    if (!in.chars(cch, flags & 0x01, out.text))
-        return false;
-    out.runs.clear();
-    out.ext.clear();
-    if (qint64(runs) * 4 + extSize > in.remaining())
-        return false;
-    out.runs.reserve(runs * 4);
-    for (int i = 0; i < runs * 4; ++i) {
-        quint8 b;
-        in.u8(b);
-        out.runs.append(char(b));
-    }
-    out.ext.reserve(qsizetype(extSize));
-    for (quint32 i = 0; i < extSize; ++i) {
-        quint8 b;
-        in.u8(b);
-        out.ext.append(char(b));
+    while (count > 0) {
+        ensureByte();
+        const qsizetype n = std::min<qint64>(count, segs_[seg_].size() - pos_);
+        out.append(segs_[seg_].sliced(pos_, n));
+        pos_ += n;
+        count -= n;
     }
     return true;
+}
+
+bool readRichStringHeader(ContinuedReader& in, RichStringHeader& h)
+{
+    quint8 flags;
+    if (!in.u16(h.count) || !in.u8(flags))
+        return false;
+    h.wide = flags & 0x01;
+    h.runs = 0;
+    h.extSize = 0;
+    if (flags & 0x08 && !in.u16(h.runs))
+        return false;
+    if (flags & 0x04 && !in.u32(h.extSize))
+        return false;
+    // Every character takes at least a byte: a count beyond what is left
+    // is damage, and must not decide how much memory is taken for it.
+    return h.count <= in.remaining();
+}
+
+bool readRichStringTail(ContinuedReader& in, const RichStringHeader& h, QByteArray& runs, QByteArray& ext)
+{
+    runs.clear();
+    ext.clear();
+    if (qint64(h.runs) * 4 + h.extSize > in.remaining())
+        return false;
+    return (h.runs == 0 || in.bytes(qint64(h.runs) * 4, runs)) && (h.extSize == 0 || in.bytes(h.extSize, ext));
+}
+
+bool readRichString(ContinuedReader& in, RichString& out)
+{
+    RichStringHeader h;
+    if (!readRichStringHeader(in, h) || !in.chars(h.count, h.wide, out.text))
+        return false;
+    return readRichStringTail(in, h, out.runs, out.ext);
 }
 
 namespace {
@@ -212,45 +230,66 @@ bool readShortString(QByteArrayView data, qsizetype& pos, QString& out)
 
 bool fitsLatin1(QStringView s)
 {
-    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x100; });
+    const char16_t* p = s.utf16();
+    char16_t all = 0;  // every character's bits: no branch per character
+    for (qsizetype i = 0; i < s.size(); ++i)
+        all |= p[i];
+    return all < 0x100;
 }
 
-void RecordWriter::begin(quint16 id)
+void RecordWriter::grow(qsizetype n)
 {
-    open_ = len_;
-    u16(id);
-    u16(0);
+    out_.resize(std::max<qsizetype>(2 * cap_, len_ + n + 4096));
+    data_ = out_.data();
+    cap_ = out_.size();
 }
 
-void RecordWriter::end()
+void RecordWriter::flush()
 {
-    const qsizetype len = len_ - open_ - rec::kHeaderSize;
-    Q_ASSERT(len >= 0 && len <= rec::kMaxRecordData);
-    out_[open_ + 2] = char(len & 0xFF);
-    out_[open_ + 3] = char(len >> 8);
-    open_ = -1;
+    Q_ASSERT(open_ < 0);
+    if (sink_ && len_ > 0 && ok_)
+        ok_ = sink_(QByteArrayView(data_, len_));
+    if (sink_ || counting_) {
+        spilt_ += len_;
+        len_ = 0;
+    }
+}
+
+void RecordWriter::passThrough(QByteArrayView b)
+{
+    if (!sink_ && !counting_) {
+        bytes(b);
+        return;
+    }
+    flush();
+    if (sink_ && !b.isEmpty() && ok_)
+        ok_ = sink_(b);
+    spilt_ += b.size();
 }
 
 void RecordWriter::record(quint16 id, QByteArrayView data)
 {
     Q_ASSERT(data.size() <= rec::kMaxRecordData);
-    u16(id);
-    u16(quint16(data.size()));
-    bytes(data);
+    char* p = room(4 + data.size());
+    put16(p, id);
+    put16(p + 2, quint16(data.size()));
+    if (!data.isEmpty())
+        std::memcpy(p + 4, data.data(), size_t(data.size()));
 }
 
 void RecordWriter::chars(QStringView s, bool wide)
 {
+    if (counting_) {  // only the length counts
+        room(wide ? 2 * s.size() : s.size());
+        return;
+    }
     if (wide) {
-        char* p = room(2 * s.size());
-        for (QChar c : s) {
-            *p++ = char(c.unicode() & 0xFF);
-            *p++ = char(c.unicode() >> 8);
-        }
+        qToLittleEndian<quint16>(s.utf16(), s.size(), room(2 * s.size()));
     } else {
         char* p = room(s.size());
-        for (QChar c : s)
-            *p++ = char(c.unicode());
+        const char16_t* c = s.utf16();
+        for (qsizetype i = 0; i < s.size(); ++i)
+            p[i] = char(c[i]);
     }
 }
 
@@ -272,8 +311,11 @@ void RecordWriter::shortString(QStringView s)
 
 void RecordWriter::patch32(qsizetype at, quint32 v)
 {
-    for (int i = 0; i < 4; ++i)
-        out_[at + i] = char((v >> (8 * i)) & 0xFF);
+    if (at < spilt_) {
+        Q_ASSERT(counting_);
+        return;
+    }
+    put32((data_ ? data_ : out_.data()) + (at - spilt_), v);
 }
 
 void SstWriter::start(quint32 totalRefs, quint32 uniqueCount)
@@ -288,6 +330,7 @@ void SstWriter::start(quint32 totalRefs, quint32 uniqueCount)
 void SstWriter::newContinue()
 {
     w_.end();
+    w_.spill();
     w_.begin(rec::kContinue);
     headerPos_ = w_.pos() - rec::kHeaderSize;
     dataStart_ = w_.pos();
@@ -297,7 +340,16 @@ void SstWriter::add(QStringView text, QByteArrayView runs, QByteArrayView ext, q
                     quint16& recordOffset)
 {
     const bool wide = !fitsLatin1(text);
+    if (runs.isEmpty() && ext.isEmpty())
+        return add(text, wide, streamPos, recordOffset);
+    write(text, wide, runs, ext, streamPos, recordOffset);
+}
+
+void SstWriter::write(QStringView text, bool wide, QByteArrayView runs, QByteArrayView ext, qsizetype& streamPos,
+                      quint16& recordOffset)
+{
     const int nRuns = int(runs.size() / 4);
+    const int unit = wide ? 2 : 1;
     const quint8 flags = quint8((wide ? 0x01 : 0) | (nRuns ? 0x08 : 0) | (ext.isEmpty() ? 0 : 0x04));
     const int header = 3 + (nRuns ? 2 : 0) + (ext.isEmpty() ? 0 : 4);
     // The header stays whole, together with the first character when there is one.
@@ -313,7 +365,6 @@ void SstWriter::add(QStringView text, QByteArrayView runs, QByteArrayView ext, q
     if (!ext.isEmpty())
         w_.u32(quint32(ext.size()));
 
-    const int unit = wide ? 2 : 1;
     QStringView rest = text;
     while (!rest.isEmpty()) {
         int fit = room() / unit;

@@ -6,9 +6,11 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "sheets/biff_records.h"
@@ -18,21 +20,19 @@ namespace sheets::biff {
 // Little-endian loads; the caller has checked the bounds.
 inline quint16 u16(const char* p)
 {
-    return quint16(quint8(p[0]) | (quint8(p[1]) << 8));
+    return qFromLittleEndian<quint16>(p);
 }
 inline quint32 u32(const char* p)
 {
-    return quint32(quint8(p[0])) | (quint32(quint8(p[1])) << 8) | (quint32(quint8(p[2])) << 16)
-           | (quint32(quint8(p[3])) << 24);
+    return qFromLittleEndian<quint32>(p);
 }
 inline void put16(char* p, quint16 v)
 {
-    p[0] = char(v & 0xFF);
-    p[1] = char(v >> 8);
+    qToLittleEndian(v, p);
 }
 inline double f64(const char* p)
 {
-    quint64 bits = quint64(u32(p)) | (quint64(u32(p + 4)) << 32);
+    const quint64 bits = qFromLittleEndian<quint64>(p);
     double d;
     std::memcpy(&d, &bits, sizeof d);
     return d;
@@ -92,8 +92,15 @@ public:
     bool u32(quint32& v);
     // Reads `count` characters starting in the given width.
     bool chars(int count, bool wide, QString& out);
+    bool chars(int count, bool wide, char16_t* out);
+    // Reads `count` bytes onto the end of `out`.
+    bool bytes(qint64 count, QByteArray& out);
     qint64 remaining() const;
     bool atEnd() const { return remaining() == 0; }
+    // The bytes left in the current record, to be read in place; skip()
+    // passes over those read so.
+    QByteArrayView here() const { return seg_ < segs_.size() ? segs_[seg_].sliced(pos_) : QByteArrayView(); }
+    void skip(qsizetype n) { pos_ += n; }
 
 private:
     bool ensureByte();  // moves to the next segment when the current one is used up
@@ -113,7 +120,18 @@ struct RichString {
     bool operator==(const RichString&) const = default;
 };
 
-// Reads one XLUnicodeRichExtendedString, the form of shared strings.
+// The parts of an XLUnicodeRichExtendedString, the form of shared strings,
+// read in turn: the header, `count` characters, then the runs and the
+// phonetic block.
+struct RichStringHeader {
+    quint16 count = 0;
+    bool wide = false;
+    quint16 runs = 0;
+    quint32 extSize = 0;
+};
+bool readRichStringHeader(ContinuedReader& in, RichStringHeader& h);
+bool readRichStringTail(ContinuedReader& in, const RichStringHeader& h, QByteArray& runs, QByteArray& ext);
+// Reads one XLUnicodeRichExtendedString.
 bool readRichString(ContinuedReader& in, RichString& out);
 // Reads an XLUnicodeString (two-byte length) from one record's bytes at `pos`.
 bool readUnicodeString(QByteArrayView data, qsizetype& pos, QString& out);
@@ -125,45 +143,75 @@ bool fitsLatin1(QStringView s);
 
 // Appends records to a growing stream. Writes go straight into a buffer
 // that grows by doubling; bytes() trims it to what was written.
+//
+// A writer made with a sink hands its bytes on whenever spill() finds many
+// gathered, so that a large stream never lies whole in memory; pos() still
+// counts from the stream's start. Bytes handed on can no longer be patched:
+// who writes such a stream learns the values in a first pass, with a writer
+// that only counts, and writes them in place in the second.
 class RecordWriter {
 public:
+    // Takes bytes that are done; false when they could not be written.
+    using Sink = std::function<bool(QByteArrayView)>;
+
+    RecordWriter() = default;
+    explicit RecordWriter(Sink sink, qsizetype keep = 256 * 1024) : sink_(std::move(sink)), keep_(keep) { }
+    // A writer that keeps nothing: it counts.
+    static RecordWriter counter() { return RecordWriter(Sink(), 64 * 1024, true); }
+
     QByteArray& bytes()
     {
         out_.resize(len_);
+        data_ = nullptr;  // the caller may share the array: the next write takes it back first
+        cap_ = 0;
         return out_;
     }
-    qsizetype pos() const { return len_; }
+    qsizetype pos() const { return spilt_ + len_; }
     void reserve(qsizetype n)
     {
-        if (n > out_.size())
-            out_.resize(n);
+        if (n > cap_)
+            grow(n - len_);
     }
+    // Hands on the bytes gathered when they are many; call only where no
+    // record is open.
+    void spill()
+    {
+        if ((sink_ || counting_) && len_ >= keep_)
+            flush();
+    }
+    // Hands on everything gathered (a writer with a sink or a counting one).
+    void flush();
+    // False once a sink has refused bytes.
+    bool ok() const { return ok_; }
+    // True for a writer that only counts: what it is given is never read.
+    bool counting() const { return counting_; }
+    // Bytes that need no patching: straight to the sink when there is one.
+    void passThrough(QByteArrayView b);
 
     // Writes a header with a placeholder length; end() fills it in.
-    void begin(quint16 id);
-    void end();
+    void begin(quint16 id)
+    {
+        open_ = pos();
+        put16(room(4), id);
+    }
+    void end()
+    {
+        const qsizetype len = pos() - open_ - rec::kHeaderSize;
+        Q_ASSERT(len >= 0 && len <= rec::kMaxRecordData && open_ >= spilt_);
+        put16(data_ + (open_ - spilt_) + 2, quint16(len));
+        open_ = -1;
+    }
     // A whole record at once.
     void record(quint16 id, QByteArrayView data);
 
     void u8(quint8 v) { *room(1) = char(v); }
-    void u16(quint16 v)
-    {
-        char* p = room(2);
-        p[0] = char(v & 0xFF);
-        p[1] = char(v >> 8);
-    }
-    void u32(quint32 v)
-    {
-        char* p = room(4);
-        for (int i = 0; i < 4; ++i)
-            p[i] = char((v >> (8 * i)) & 0xFF);
-    }
+    void u16(quint16 v) { put16(room(2), v); }
+    void u32(quint32 v) { put32(room(4), v); }
     void f64(double d)
     {
         quint64 bits;
         std::memcpy(&bits, &d, sizeof d);
-        u32(quint32(bits));
-        u32(quint32(bits >> 32));
+        qToLittleEndian(bits, room(8));
     }
     void bytes(QByteArrayView b)
     {
@@ -177,22 +225,37 @@ public:
     // ShortXLUnicodeString: 1-byte length, option byte, characters.
     void shortString(QStringView s);
 
-    // Patches a 4-byte value written earlier.
+    // Patches a 4-byte value written earlier. A counting writer ignores a
+    // value it no longer holds; any other must still hold it.
     void patch32(qsizetype at, quint32 v);
 
-private:
     // Makes room for n more bytes and returns where they go.
     char* room(qsizetype n)
     {
-        if (len_ + n > out_.size())
-            out_.resize(std::max<qsizetype>(2 * out_.size(), len_ + n + 4096));
-        char* p = out_.data() + len_;
+        if (len_ + n > cap_)
+            grow(n);
+        char* p = data_ + len_;
         len_ += n;
         return p;
     }
+    static void put16(char* p, quint16 v) { qToLittleEndian(v, p); }
+    static void put32(char* p, quint32 v) { qToLittleEndian(v, p); }
+
+private:
+    RecordWriter(Sink sink, qsizetype keep, bool counting)
+        : sink_(std::move(sink)), keep_(keep), counting_(counting) { }
+    void grow(qsizetype n);
+
     QByteArray out_;
-    qsizetype len_ = 0;
+    char* data_ = nullptr;  // out_'s bytes, taken once per growth
+    qsizetype cap_ = 0;     // bytes data_ has room for
+    qsizetype len_ = 0;     // bytes in the buffer
+    qsizetype spilt_ = 0;   // bytes handed on before them
     qsizetype open_ = -1;
+    Sink sink_;
+    qsizetype keep_ = 0;
+    bool counting_ = false;
+    bool ok_ = true;
 };
 
 // Writes shared strings into an SST record and as many CONTINUE records as
@@ -210,11 +273,28 @@ public:
     {
         add(s.text, s.runs, s.ext, streamPos, recordOffset);
     }
+    // A string without runs or phonetic block whose width is known: 8-bit
+    // unless `wide`.
+    void add(QStringView text, bool wide, qsizetype& streamPos, quint16& recordOffset)
+    {
+        if (room() < 3 + (wide ? 2 : 1) * text.size())
+            return write(text, wide, {}, {}, streamPos, recordOffset);
+        // A string that fits the record, as most do: in one piece.
+        streamPos = w_.pos();
+        recordOffset = quint16(w_.pos() - headerPos_);
+        char* p = w_.room(3);
+        RecordWriter::put16(p, quint16(text.size()));
+        p[2] = char(wide ? 1 : 0);
+        w_.chars(text, wide);
+    }
     void finish();
 
 private:
     int room() const { return rec::kMaxRecordData - int(w_.pos() - dataStart_); }
     void newContinue();
+    // Any string, split where it must be.
+    void write(QStringView text, bool wide, QByteArrayView runs, QByteArrayView ext, qsizetype& streamPos,
+               quint16& recordOffset);
     RecordWriter& w_;
     qsizetype headerPos_ = 0;
     qsizetype dataStart_ = 0;

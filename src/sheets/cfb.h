@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -53,6 +54,17 @@ public:
     // The same file written to a device, without holding all of it in
     // memory: the streams go from their entries to the device.
     Status write(QIODevice& device) const;
+
+    // A stream made while the file is written, for one too large to hold in
+    // memory beside everything else: its size is known beforehand, and
+    // `write` puts exactly that many bytes on the device.
+    struct StreamSource {
+        qint64 size = 0;
+        std::function<Status(QIODevice&)> write;
+    };
+    // The file written to a device with the top-level stream `name` (added
+    // when there is none) made by `source`.
+    Status write(QIODevice& device, const QString& name, const StreamSource& source) const;
 
     // Top-level streams, looked up by name case-insensitively as the format
     // prescribes. Returns nullptr when absent or when the entry is a storage.

@@ -76,7 +76,11 @@ struct Layout {
 
 class Writer {
 public:
-    explicit Writer(const Entry& root) : root_(root) { }
+    explicit Writer(const Entry& root, const Entry* generated = nullptr,
+                    const CompoundFile::StreamSource* source = nullptr)
+        : root_(root), generated_(generated), source_(source)
+    {
+    }
     // Numbers the entries and gives every region and stream its sectors;
     // returns the size of the file, or why it cannot be written.
     Result<qint64> plan();
@@ -96,9 +100,12 @@ private:
     void writeDirectory(char* dir) const;
     void writeDirectoryEntry(char* p, const Node& n) const;
     void writeMiniStream(char* miniFat, char* mini) const;
-    bool writeStreams(QIODevice& device) const;
+    Status writeStreams(QIODevice& device) const;
 
     const Entry& root_;
+    // The stream whose bytes `source_` makes while it is written.
+    const Entry* generated_;
+    const CompoundFile::StreamSource* source_;
     std::optional<Error> error_;
     std::vector<Node> nodes_;
     Layout L_;
@@ -121,7 +128,7 @@ bool Writer::checkName(const Entry& e)
         error_ = Error {u"条目“%1”的CLSID必须是16字节"_s.arg(n)};
         return false;
     }
-    if (!e.isStorage && e.data.size() > kMaxStreamSize) {
+    if (!e.isStorage && (&e == generated_ ? source_->size : e.data.size()) > kMaxStreamSize) {
         error_ = Error {u"数据流“%1”超过2 GB，复合文档无法容纳"_s.arg(n)};
         return false;
     }
@@ -237,7 +244,7 @@ void Writer::placeStreams()
     for (Node& n : nodes_) {
         if (n.isRoot || n.entry->isStorage)
             continue;
-        n.size = n.entry->data.size();
+        n.size = n.entry == generated_ ? source_->size : n.entry->data.size();
         if (n.size == 0)
             continue;
         if (n.size < qint64(kMiniStreamCutoff)) {
@@ -365,17 +372,51 @@ void Writer::writeMiniStream(char* miniFat, char* mini) const
 
 // The regular streams were given their sectors in entry order, one after
 // another, each padded to a whole sector.
-bool Writer::writeStreams(QIODevice& device) const
+// Passes what a stream's source writes on to the file, counting it: a
+// source that writes other than it promised would leave a damaged file.
+class CountingDevice : public QIODevice {
+public:
+    explicit CountingDevice(QIODevice& target) : target_(target) { open(QIODevice::WriteOnly); }
+    qint64 written() const { return written_; }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 len) override
+    {
+        const qint64 n = target_.write(data, len);
+        if (n > 0)
+            written_ += n;
+        if (n != len)
+            setErrorString(target_.errorString());
+        return n;
+    }
+
+private:
+    QIODevice& target_;
+    qint64 written_ = 0;
+};
+
+Status Writer::writeStreams(QIODevice& device) const
 {
     const QByteArray padding(kSector, '\0');
     for (const Node& n : nodes_) {
         if (n.isRoot || n.entry->isStorage || n.size == 0 || n.inMini)
             continue;
         const qint64 tail = ceilDiv(n.size, kSector) * kSector - n.size;
-        if (device.write(n.entry->data) != n.size || device.write(padding.constData(), tail) != tail)
-            return false;
+        if (n.entry == generated_) {
+            CountingDevice counted(device);
+            if (Status st = source_->write(counted); !st)
+                return st;
+            if (counted.written() != n.size)
+                return Error {u"数据流“%1”写出的长度与预计的不符"_s.arg(n.entry->name)};
+        } else if (device.write(n.entry->data) != n.size) {
+            return Error {u"写入文件失败：%1"_s.arg(device.errorString())};
+        }
+        if (device.write(padding.constData(), tail) != tail)
+            return Error {u"写入文件失败：%1"_s.arg(device.errorString())};
     }
-    return true;
+    return Ok {};
 }
 
 Status Writer::write(QIODevice& device) const
@@ -387,9 +428,9 @@ Status Writer::write(QIODevice& device) const
     writeDifat(sector(L_.difatStart()));
     writeDirectory(sector(L_.directoryStart()));
     writeMiniStream(sector(L_.miniFatStart()), sector(L_.miniStreamStart()));
-    if (device.write(head) != head.size() || !writeStreams(device))
+    if (device.write(head) != head.size())
         return Error {u"写入文件失败：%1"_s.arg(device.errorString())};
-    return Ok {};
+    return writeStreams(device);
 }
 
 }  // namespace
@@ -412,6 +453,32 @@ Result<QByteArray> CompoundFile::write() const
 Status CompoundFile::write(QIODevice& device) const
 {
     Writer writer(root_);
+    auto size = writer.plan();
+    if (!size)
+        return size.error();
+    return writer.write(device);
+}
+
+Status CompoundFile::write(QIODevice& device, const QString& name, const StreamSource& source) const
+{
+    // The stream gets its entry in a copy of the tree (the streams' bytes
+    // are shared, not copied).
+    CompoundFile file = *this;
+    if (source.size < qint64(kMiniStreamCutoff)) {
+        // A small stream goes into the mini stream, which is written from
+        // bytes in memory: made first.
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (Status st = source.write(buffer); !st)
+            return st;
+        if (bytes.size() != source.size)
+            return Error {u"数据流“%1”写出的长度与预计的不符"_s.arg(name)};
+        file.setStream(name, std::move(bytes));
+        return file.write(device);
+    }
+    file.setStream(name, {});
+    Writer writer(file.root_, child(file.root_, name), &source);
     auto size = writer.plan();
     if (!size)
         return size.error();

@@ -2,6 +2,8 @@
 
 #include "sheets/biff_records.h"
 
+#include <cstring>
+
 namespace sheets::out {
 
 namespace r = sheets::rec;
@@ -458,17 +460,6 @@ void dimensions(RecordWriter& w, quint32 firstRow, quint32 lastRowPlus1, quint16
     w.end();
 }
 
-// ROW: a row's height, format and the span of its cells.
-void row(RecordWriter& w, const std::array<char, 16>& base, quint16 rowIndex, quint16 firstCol, quint16 lastColPlus1)
-{
-    w.begin(r::kRow);
-    w.u16(rowIndex);
-    w.u16(firstCol);
-    w.u16(lastColPlus1);
-    w.bytes(QByteArrayView(base.data() + 6, 10));
-    w.end();
-}
-
 std::array<char, 16> defaultRow(quint16 rowIndex, quint16 height)
 {
     std::array<char, 16> b {};
@@ -508,16 +499,6 @@ void window2(RecordWriter& w, bool selected)
     w.end();
 }
 
-// BLANK: a cell with a format and no value.
-void blank(RecordWriter& w, quint16 row, quint16 col, quint16 xf)
-{
-    w.begin(r::kBlank);
-    w.u16(row);
-    w.u16(col);
-    w.u16(xf);
-    w.end();
-}
-
 // MULBLANK: consecutive formatted cells without values in one row.
 void mulBlank(RecordWriter& w, quint16 row, quint16 firstCol, const std::vector<quint16>& xfs)
 {
@@ -527,28 +508,6 @@ void mulBlank(RecordWriter& w, quint16 row, quint16 firstCol, const std::vector<
     for (quint16 x : xfs)
         w.u16(x);
     w.u16(quint16(firstCol + xfs.size() - 1));
-    w.end();
-}
-
-// NUMBER: a cell with a number as a full double.
-void number(RecordWriter& w, quint16 row, quint16 col, quint16 xf, double value)
-{
-    w.begin(r::kNumber);
-    w.u16(row);
-    w.u16(col);
-    w.u16(xf);
-    w.f64(value);
-    w.end();
-}
-
-// RK: a cell with a number that fits the compressed form.
-void rk(RecordWriter& w, quint16 row, quint16 col, quint16 xf, quint32 rkValue)
-{
-    w.begin(r::kRk);
-    w.u16(row);
-    w.u16(col);
-    w.u16(xf);
-    w.u32(rkValue);
     w.end();
 }
 
@@ -563,29 +522,6 @@ void mulRk(RecordWriter& w, quint16 row, quint16 firstCol, const std::vector<std
         w.u32(value);
     }
     w.u16(quint16(firstCol + cells.size() - 1));
-    w.end();
-}
-
-// LABELSST: a cell with a shared string.
-void labelSst(RecordWriter& w, quint16 row, quint16 col, quint16 xf, quint32 sstIndex)
-{
-    w.begin(r::kLabelSst);
-    w.u16(row);
-    w.u16(col);
-    w.u16(xf);
-    w.u32(sstIndex);
-    w.end();
-}
-
-// BOOLERR: a cell with TRUE / FALSE or an error value.
-void boolErr(RecordWriter& w, quint16 row, quint16 col, quint16 xf, quint8 value, bool isError)
-{
-    w.begin(r::kBoolErr);
-    w.u16(row);
-    w.u16(col);
-    w.u16(xf);
-    w.u8(value);
-    w.u8(isError ? 1 : 0);
     w.end();
 }
 

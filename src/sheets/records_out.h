@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "sheets/biff.h"
@@ -80,20 +81,81 @@ void vCenter(RecordWriter& w);
 void defColWidth(RecordWriter& w, quint16 characters);
 void colInfo(RecordWriter& w, int firstCol, int lastCol, quint16 width, quint16 xf, quint16 flags, quint16 reserved);
 void dimensions(RecordWriter& w, quint32 firstRow, quint32 lastRowPlus1, quint16 firstCol, quint16 lastColPlus1);
-// ROW from a record read earlier (or zeros), with the column span replaced.
-void row(RecordWriter& w, const std::array<char, 16>& base, quint16 rowIndex, quint16 firstCol, quint16 lastColPlus1);
 std::array<char, 16> defaultRow(quint16 rowIndex, quint16 height);
 void dbCell(RecordWriter& w, quint32 toFirstRow, const std::vector<quint16>& cellOffsets);
 void window2(RecordWriter& w, bool selected);
 
 // --- Cells ------------------------------------------------------------------
 
-void blank(RecordWriter& w, quint16 row, quint16 col, quint16 xf);
 void mulBlank(RecordWriter& w, quint16 row, quint16 firstCol, const std::vector<quint16>& xfs);
-void number(RecordWriter& w, quint16 row, quint16 col, quint16 xf, double value);
-void rk(RecordWriter& w, quint16 row, quint16 col, quint16 xf, quint32 rkValue);
 void mulRk(RecordWriter& w, quint16 row, quint16 firstCol, const std::vector<std::pair<quint16, quint32>>& cells);
-void labelSst(RecordWriter& w, quint16 row, quint16 col, quint16 xf, quint32 sstIndex);
-void boolErr(RecordWriter& w, quint16 row, quint16 col, quint16 xf, quint8 value, bool isError);
+
+// --- Records a sheet holds by the hundred thousand: inline, in one piece ------
+
+// Starts a record of `n` data bytes, header written; returns where the data go.
+inline char* fixedRecord(RecordWriter& w, quint16 id, int n)
+{
+    char* p = w.room(4 + n);
+    RecordWriter::put16(p, id);
+    RecordWriter::put16(p + 2, quint16(n));
+    return p + 4;
+}
+
+// Row, column and XF: how every cell record starts.
+inline char* cellRecord(RecordWriter& w, quint16 id, int n, quint16 row, quint16 col, quint16 xf)
+{
+    char* p = fixedRecord(w, id, n);
+    RecordWriter::put16(p, row);
+    RecordWriter::put16(p + 2, col);
+    RecordWriter::put16(p + 4, xf);
+    return p + 6;
+}
+
+// ROW: a row's height, format and the span of its cells.
+inline void row(RecordWriter& w, const std::array<char, 16>& base, quint16 rowIndex, quint16 firstCol,
+                quint16 lastColPlus1)
+{
+    char* p = fixedRecord(w, rec::kRow, rec::kRowSize);
+    RecordWriter::put16(p, rowIndex);
+    RecordWriter::put16(p + 2, firstCol);
+    RecordWriter::put16(p + 4, lastColPlus1);
+    std::memcpy(p + 6, base.data() + 6, 10);
+}
+
+// BLANK: a cell with a format and no value.
+inline void blank(RecordWriter& w, quint16 row, quint16 col, quint16 xf)
+{
+    cellRecord(w, rec::kBlank, 6, row, col, xf);
+}
+
+// NUMBER: a cell with a number as a full double.
+inline void number(RecordWriter& w, quint16 row, quint16 col, quint16 xf, double value)
+{
+    char* p = cellRecord(w, rec::kNumber, 14, row, col, xf);
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    RecordWriter::put32(p, quint32(bits));
+    RecordWriter::put32(p + 4, quint32(bits >> 32));
+}
+
+// RK: a cell with a number that fits the compressed form.
+inline void rk(RecordWriter& w, quint16 row, quint16 col, quint16 xf, quint32 rkValue)
+{
+    RecordWriter::put32(cellRecord(w, rec::kRk, 10, row, col, xf), rkValue);
+}
+
+// LABELSST: a cell with a shared string.
+inline void labelSst(RecordWriter& w, quint16 row, quint16 col, quint16 xf, quint32 sstIndex)
+{
+    RecordWriter::put32(cellRecord(w, rec::kLabelSst, 10, row, col, xf), sstIndex);
+}
+
+// BOOLERR: a cell with TRUE / FALSE or an error value.
+inline void boolErr(RecordWriter& w, quint16 row, quint16 col, quint16 xf, quint8 value, bool isError)
+{
+    char* p = cellRecord(w, rec::kBoolErr, 8, row, col, xf);
+    p[0] = char(value);
+    p[1] = isError ? 1 : 0;
+}
 
 }  // namespace sheets::out

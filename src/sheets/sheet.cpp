@@ -19,7 +19,17 @@ using detail::Kind;
 
 namespace {
 
+std::optional<Error> cellError(const detail::SheetData& sh, int row, int col);
+
+// Why the cell cannot be written, or nothing.
 std::optional<Error> checkCell(const detail::SheetData& sh, int row, int col)
+{
+    if (sh.worksheet && row >= 1 && row <= r::kMaxRows && col >= 1 && col <= r::kMaxColumns) [[likely]]
+        return std::nullopt;
+    return cellError(sh, row, col);
+}
+
+std::optional<Error> cellError(const detail::SheetData& sh, int row, int col)
 {
     if (!sh.worksheet)
         return Error {u"“%1”不是普通工作表，不能写入单元格"_s.arg(sh.name)};
@@ -46,7 +56,7 @@ void dropFormula(const detail::SheetData& sh, CellSlot& c, int row, Anchors& anc
 {
     if (c.kind != Kind::Formula)
         return;
-    const detail::Formula& f = sh.formulas[c.index];
+    const detail::Formula& f = sh.formulas[c.value];
     const bool anchor = std::any_of(f.trailing.begin(), f.trailing.end(), [](const detail::RawRecord& t) {
         return t.id == r::kShrFmla || t.id == r::kArray || t.id == r::kTable;
     });
@@ -66,7 +76,7 @@ void keepResultsOfDependents(detail::WorkbookData& book, detail::SheetData& sh, 
         for (CellSlot& other : rd.cells) {
             if (other.kind != Kind::Formula)
                 continue;
-            const detail::Formula& of = sh.formulas[other.index];
+            const detail::Formula& of = sh.formulas[other.value];
             const QByteArray& rec = of.record;
             if (rec.size() < 27 || biff::u16(rec.constData() + 20) < 5)
                 continue;
@@ -77,20 +87,17 @@ void keepResultsOfDependents(detail::WorkbookData& book, detail::SheetData& sh, 
             switch (of.resultKind) {
             case Kind::Text:
                 other.kind = Kind::Text;
-                other.index = book.internString(of.text);
+                other.value = book.internString(of.text);
                 break;
             case Kind::Bool:
                 other.kind = Kind::Bool;
-                other.flag = of.flag;
+                other.value = of.flag;
                 break;
             case Kind::Error:
                 other.kind = Kind::Error;
-                other.flag = of.flag;
+                other.value = of.flag;
                 break;
-            case Kind::Number:
-                other.kind = Kind::Number;
-                other.number = of.number;
-                break;
+            case Kind::Number: sh.setNumber(other, of.number); break;
             default: other.kind = Kind::Blank; break;
             }
         }
@@ -101,13 +108,14 @@ void keepResultsOfDependents(detail::WorkbookData& book, detail::SheetData& sh, 
 // formula in it goes first, a new cell takes the format it would inherit.
 CellSlot& valueSlot(detail::WorkbookData& book, detail::SheetData& sh, int row, int col)
 {
-    if (CellSlot* c = sh.findCell(row, col); c && c->kind == Kind::Formula) {
+    sh.dirty = true;
+    CellSlot& c = sh.cellAt(row, col);
+    if (c.kind == Kind::Formula) {
         Anchors anchors;
-        dropFormula(sh, *c, row, anchors);
+        dropFormula(sh, c, row, anchors);
         keepResultsOfDependents(book, sh, anchors);
     }
-    sh.dirty = true;
-    return sh.cellSlot(row, col, sh.inheritedXf(row, col));
+    return c;
 }
 
 }  // namespace
@@ -124,70 +132,87 @@ bool Sheet::isWorksheet() const
 
 namespace {
 
-// Fills `c` with a cell as the interface shows it, from its slot (or none)
-// and its XF. `c` may hold the previous cell of a walk: strings that stay
-// the same (the format, mostly) are not assigned again, which spares the
-// reference counting of two strings per cell on a large sheet.
-void fillCell(Cell& c, const detail::WorkbookData& book, const detail::SheetData& sh, const CellSlot* s, int row0,
-              int col0)
+// Assigns a string unless `to` holds the very same one already: a walk
+// over a large sheet would otherwise count references twice per cell.
+void assign(QString& to, const QString& from)
 {
-    auto assign = [](QString& to, const QString& from) {
-        if (to.constData() != from.constData() || to.size() != from.size())
-            to = from;
-    };
+    if (to.constData() != from.constData() || to.size() != from.size())
+        to = from;
+}
+
+// The format part of a cell as the interface shows it: from XF `xf`.
+void fillFormat(Cell& c, const detail::WorkbookData& book, quint16 xf)
+{
+    if (xf < book.xfs.size()) {
+        const auto& v = book.xfView(xf);
+        c.numberFormatId = v.numberFormatId;
+        c.alignment = HAlign(v.alignment);
+        assign(c.numberFormat, v.numberFormat);
+    } else {
+        c.numberFormatId = 0;
+        c.alignment = HAlign::General;
+        c.numberFormat = book.formatString(0);
+    }
+}
+
+// The value part of a cell as the interface shows it: from its slot, or
+// empty when there is none. `c` may hold the previous cell of a walk.
+void fillValue(Cell& c, const detail::WorkbookData& book, const detail::SheetData& sh, const CellSlot* s)
+{
     c.type = CellType::Empty;
     c.number = 0;
     c.boolean = false;
     c.errorCode = 0;
     c.formula = false;
-    c.numberFormatId = 0;
-    c.alignment = HAlign::General;
-    c.date1904 = book.date1904;
-    const quint16 xf = s ? s->xf : sh.inheritedXf(row0, col0);
-    if (xf < book.xfs.size()) {
-        const auto& x = book.xfs[xf];
-        c.numberFormatId = biff::u16(x.data() + r::xf::numberFormat);
-        c.alignment = HAlign(x[r::xf::alignment] & r::xf::kHorizontalMask);
-        assign(c.numberFormat, book.xfFormatString(xf));
-    } else {
-        c.numberFormat = book.formatString(0);
-    }
-    Kind kind = s ? s->kind : Kind::Blank;
-    double number = kind == Kind::Number ? s->number : 0;
-    quint8 flag = s ? s->flag : 0;
     const QString* text = nullptr;
-    if (kind == Kind::Text) {
-        text = &book.strings[s->index];
-    } else if (kind == Kind::Formula) {
-        const detail::Formula& f = sh.formulas[s->index];
-        c.formula = true;
-        kind = f.resultKind;
-        number = f.number;
-        flag = f.flag;
-        text = &f.text;
-    }
-    if (kind != Kind::Text && !c.string.isNull())
-        c.string = QString();
-    switch (kind) {
-    case Kind::Blank:
-    case Kind::Formula: break;
+    switch (s ? s->kind : Kind::Blank) {
+    case Kind::Blank: break;
     case Kind::Text:
         c.type = CellType::Text;
-        assign(c.string, *text);
+        text = &book.strings.string(s->value);
         break;
+    case Kind::Rk:
     case Kind::Number:
         c.type = CellType::Number;
-        c.number = number;
+        c.number = sh.number(*s);
         break;
     case Kind::Bool:
         c.type = CellType::Bool;
-        c.boolean = flag != 0;
+        c.boolean = s->value != 0;
         break;
     case Kind::Error:
         c.type = CellType::Error;
-        c.errorCode = flag;
+        c.errorCode = quint8(s->value);
+        break;
+    case Kind::Formula: {
+        const detail::Formula& f = sh.formulas[s->value];
+        c.formula = true;
+        switch (f.resultKind) {
+        case Kind::Text:
+            c.type = CellType::Text;
+            text = &f.text;
+            break;
+        case Kind::Number:
+            c.type = CellType::Number;
+            c.number = f.number;
+            break;
+        case Kind::Bool:
+            c.type = CellType::Bool;
+            c.boolean = f.flag != 0;
+            break;
+        case Kind::Error:
+            c.type = CellType::Error;
+            c.errorCode = f.flag;
+            break;
+        default: break;
+        }
         break;
     }
+    }
+    if (text)
+        assign(c.string, *text);
+    else if (!c.string.isNull())
+        c.string = QString();
 }
 
 }  // namespace
@@ -201,7 +226,10 @@ Cell Sheet::cell(int row, int column) const
         return c;
     }
     Cell c;
-    fillCell(c, *book_, *d_, d_->findCell(row - 1, column - 1), row - 1, column - 1);
+    c.date1904 = book_->date1904;
+    const CellSlot* s = d_->findCell(row - 1, column - 1);
+    fillFormat(c, *book_, s ? s->xf : d_->inheritedXf(row - 1, column - 1));
+    fillValue(c, *book_, *d_, s);
     return c;
 }
 
@@ -227,11 +255,17 @@ int Sheet::lastColumn() const
 void Sheet::forEachCell(const std::function<void(int, int, const Cell&)>& visit) const
 {
     Cell c;
+    c.date1904 = book_->date1904;
+    int xf = -1;  // the XF `c` shows: neighbouring cells mostly share one
     for (const auto& row : d_->rows) {
         for (const CellSlot& s : row.cells) {
             if (s.kind == Kind::Blank)
                 continue;
-            fillCell(c, *book_, *d_, &s, row.row, s.col);
+            if (s.xf != xf) {
+                xf = s.xf;
+                fillFormat(c, *book_, s.xf);
+            }
+            fillValue(c, *book_, *d_, &s);
             if (!c.isEmpty())
                 visit(row.row + 1, s.col + 1, c);
         }
@@ -249,7 +283,7 @@ Status Sheet::setText(int row, int column, const QString& text)
         return clearContents(row, column, row, column);
     CellSlot& c = valueSlot(*book_, *d_, row - 1, column - 1);
     c.kind = Kind::Text;
-    c.index = book_->internString(text);
+    c.value = book_->internString(text);
     return Ok {};
 }
 
@@ -259,9 +293,7 @@ Status Sheet::setNumber(int row, int column, double value)
         return *e;
     if (!std::isfinite(value))
         return Error {u"单元格%1的数值无效"_s.arg(cellName(row, column))};
-    CellSlot& c = valueSlot(*book_, *d_, row - 1, column - 1);
-    c.kind = Kind::Number;
-    c.number = value;
+    d_->setNumber(valueSlot(*book_, *d_, row - 1, column - 1), value);
     return Ok {};
 }
 
@@ -294,7 +326,7 @@ Status Sheet::clearContents(int firstRow, int firstColumn, int lastRow, int last
         }
         // A cell whose format is what it would inherit anyway goes; the
         // others stay as formatted blanks.
-        std::erase_if(rd.cells, [&](const CellSlot& c) {
+        d_->cellStore.eraseIf(rd.cells, [&](const CellSlot& c) {
             return c.col + 1 >= firstColumn && c.col + 1 <= lastColumn && c.xf == d_->inheritedXf(rd.row, c.col);
         });
         for (CellSlot& c : rd.cells) {
@@ -319,8 +351,14 @@ Status deriveFormat(detail::WorkbookData& book, detail::SheetData& sh, int row, 
     CellSlot* existing = sh.findCell(row, col);
     const quint16 base = existing ? existing->xf : sh.inheritedXf(row, col);
     const quint64 memoKey = (quint64(changeKey) << 16) | base;
-    if (auto it = book.derivedXfs.constFind(memoKey); it != book.derivedXfs.cend()) {
-        (existing ? *existing : sh.cellSlot(row, col, *it)).xf = *it;
+    std::optional<quint16> known;
+    if (book.lastDerived.first == memoKey)  // an export formats a column cell after cell
+        known = book.lastDerived.second;
+    else if (auto it = book.derivedXfs.constFind(memoKey); it != book.derivedXfs.cend())
+        known = *it;
+    if (known) {
+        book.lastDerived = {memoKey, *known};
+        (existing ? *existing : sh.cellAt(row, col)).xf = *known;
         sh.dirty = true;
         return Ok {};
     }

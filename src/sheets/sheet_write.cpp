@@ -59,32 +59,39 @@ public:
     {
     }
 
-    void run()
+    SheetIndex run(const SheetIndex* known)
     {
         std::vector<Item> items = layout();
         collectRows();
         qsizetype indexAt = -1;
-        qsizetype defColWidthPos = 0;
-        std::vector<quint32> dbCells;
+        SheetIndex found;
         for (const Item& it : items) {
             switch (it.slot) {
             case Slot::Raw:
-                if (it.depth == 1 && it.rec.id == r::kDefColWidth && defColWidthPos == 0)
-                    defColWidthPos = w_.pos();
+                if (it.depth == 1 && it.rec.id == r::kDefColWidth && found.defColWidthPos == 0)
+                    found.defColWidthPos = quint32(w_.pos());
                 writeRaw(w_, it.rec.id, it.rec.data);
                 break;
-            case Slot::Index: indexAt = out::index(w_, blockCount()); break;
+            case Slot::Index:
+                indexAt = out::index(w_, blockCount());
+                if (known)
+                    out::patchIndex(w_, indexAt, known->firstRow, known->lastRowPlus1, known->defColWidthPos,
+                                    known->dbCells);
+                break;
             case Slot::ColInfo: colInfos(); break;
             case Slot::Dimensions: dimensions(); break;
-            case Slot::Cells: dbCells = cellTable(); break;
+            case Slot::Cells: found.dbCells = cellTable(); break;
             }
+            w_.spill();
         }
-        quint32 first = 0, lastPlus1 = 0;
         if (!rows_.empty()) {
-            first = rows_.front()->row;
-            lastPlus1 = quint32(rows_.back()->row) + 1;
+            found.firstRow = rows_.front()->row;
+            found.lastRowPlus1 = quint32(rows_.back()->row) + 1;
         }
-        out::patchIndex(w_, indexAt, first, lastPlus1, quint32(defColWidthPos), dbCells);
+        if (!known) {
+            out::patchIndex(w_, indexAt, found.firstRow, found.lastRowPlus1, found.defColWidthPos, found.dbCells);
+        }
+        return found;
     }
 
 private:
@@ -236,59 +243,91 @@ private:
             }
             dbCells.push_back(quint32(w_.pos()));
             out::dbCell(w_, quint32(w_.pos() - firstRowPos), offsets);
+            w_.spill();
             i = end;
         }
         return dbCells;
     }
 
+    static bool isNumber(const CellSlot& c) { return c.kind == Kind::Rk || c.kind == Kind::Number; }
+    // A number cell's RK value, when RK holds its number exactly.
+    std::optional<quint32> rkOf(const CellSlot& c) const
+    {
+        return c.kind == Kind::Rk ? std::optional(c.value) : encodeRk(sh_.numbers[c.value]);
+    }
+
+    // The records a row's cells are written as.
+    enum class CellRecord { Blank, MulBlank, Number, Rk, MulRk, LabelSst, BoolErr, Formula };
+
+    // Calls `each(record, first, last)` for each record the row's cells
+    // [first, last) make, in order: MULBLANK and MULRK for runs of
+    // neighbouring blanks and of numbers that RK holds exactly.
+    template <typename Each>
+    void forEachRecord(const CellRow& cs, Each&& each) const
+    {
+        for (size_t i = 0; i < cs.size();) {
+            const CellSlot& c = cs[i];
+            size_t j = i + 1;
+            auto runs = [&](auto same) {
+                while (j < cs.size() && cs[j].col == cs[j - 1].col + 1 && same(cs[j]))
+                    ++j;
+            };
+            switch (c.kind) {
+            case Kind::Blank:
+                runs([](const CellSlot& n) { return n.kind == Kind::Blank; });
+                each(j - i == 1 ? CellRecord::Blank : CellRecord::MulBlank, i, j);
+                break;
+            case Kind::Rk:
+            case Kind::Number:
+                if (!rkOf(c)) {
+                    each(CellRecord::Number, i, j);
+                    break;
+                }
+                runs([this](const CellSlot& n) { return isNumber(n) && rkOf(n); });
+                each(j - i == 1 ? CellRecord::Rk : CellRecord::MulRk, i, j);
+                break;
+            case Kind::Text: each(CellRecord::LabelSst, i, j); break;
+            case Kind::Bool:
+            case Kind::Error: each(CellRecord::BoolErr, i, j); break;
+            case Kind::Formula: each(CellRecord::Formula, i, j); break;
+            }
+            i = j;
+        }
+    }
+
     void cells(const RowData& row)
     {
         const auto& cs = row.cells;
+        if (w_.counting()) {
+            // Only the length counts: summed from the records' sizes.
+            qsizetype bytes = 0;
+            forEachRecord(cs, [&](CellRecord rec, size_t i, size_t j) { bytes += size(rec, cs[i], j - i); });
+            w_.room(bytes);
+            return;
+        }
         const quint16 rw = row.row;
-        for (size_t i = 0; i < cs.size();) {
+        forEachRecord(cs, [&](CellRecord rec, size_t i, size_t j) {
             const CellSlot& c = cs[i];
-            switch (c.kind) {
-            case Kind::Blank: {
-                size_t j = i + 1;
-                while (j < cs.size() && cs[j].kind == Kind::Blank && cs[j].col == cs[j - 1].col + 1)
-                    ++j;
-                if (j - i == 1) {
-                    out::blank(w_, rw, c.col, c.xf);
-                } else {
-                    std::vector<quint16> xfs;
-                    for (size_t k = i; k < j; ++k)
-                        xfs.push_back(cs[k].xf);
-                    out::mulBlank(w_, rw, c.col, xfs);
-                }
-                i = j;
-                continue;
-            }
-            case Kind::Number: {
-                const auto rk = encodeRk(c.number);
-                if (!rk) {
-                    out::number(w_, rw, c.col, c.xf, c.number);
-                    break;
-                }
-                std::vector<std::pair<quint16, quint32>> run {{c.xf, *rk}};
-                size_t j = i + 1;
-                for (; j < cs.size() && cs[j].kind == Kind::Number && cs[j].col == cs[j - 1].col + 1; ++j) {
-                    const auto next = encodeRk(cs[j].number);
-                    if (!next)
-                        break;
-                    run.push_back({cs[j].xf, *next});
-                }
-                if (run.size() == 1)
-                    out::rk(w_, rw, c.col, c.xf, *rk);
-                else
-                    out::mulRk(w_, rw, c.col, run);
-                i = j;
-                continue;
-            }
-            case Kind::Text: out::labelSst(w_, rw, c.col, c.xf, sst_[c.index]); break;
-            case Kind::Bool: out::boolErr(w_, rw, c.col, c.xf, c.flag, false); break;
-            case Kind::Error: out::boolErr(w_, rw, c.col, c.xf, c.flag, true); break;
-            case Kind::Formula: {
-                const Formula& f = sh_.formulas[c.index];
+            switch (rec) {
+            case CellRecord::Blank: out::blank(w_, rw, c.col, c.xf); break;
+            case CellRecord::MulBlank:
+                blankRun_.clear();
+                for (size_t k = i; k < j; ++k)
+                    blankRun_.push_back(cs[k].xf);
+                out::mulBlank(w_, rw, c.col, blankRun_);
+                break;
+            case CellRecord::Number: out::number(w_, rw, c.col, c.xf, sh_.numbers[c.value]); break;
+            case CellRecord::Rk: out::rk(w_, rw, c.col, c.xf, *rkOf(c)); break;
+            case CellRecord::MulRk:
+                numberRun_.clear();
+                for (size_t k = i; k < j; ++k)
+                    numberRun_.push_back({cs[k].xf, *rkOf(cs[k])});
+                out::mulRk(w_, rw, c.col, numberRun_);
+                break;
+            case CellRecord::LabelSst: out::labelSst(w_, rw, c.col, c.xf, sst_[c.value]); break;
+            case CellRecord::BoolErr: out::boolErr(w_, rw, c.col, c.xf, quint8(c.value), c.kind == Kind::Error); break;
+            case CellRecord::Formula: {
+                const Formula& f = sh_.formulas[c.value];
                 QByteArray data = f.record;
                 data[4] = char(c.xf & 0xFF);
                 data[5] = char(c.xf >> 8);
@@ -298,50 +337,75 @@ private:
                 break;
             }
             }
-            ++i;
+        });
+    }
+
+    // The bytes, headers included, of the record for `count` cells from `c`.
+    qsizetype size(CellRecord rec, const CellSlot& c, size_t count) const
+    {
+        const qsizetype header = r::kHeaderSize;
+        switch (rec) {
+        case CellRecord::Blank: return header + 6;
+        case CellRecord::MulBlank: return header + 6 + 2 * qsizetype(count);  // row, column, XFs, last column
+        case CellRecord::Number: return header + 14;
+        case CellRecord::Rk: return header + 10;
+        case CellRecord::MulRk: return header + 6 + 6 * qsizetype(count);  // row, column, (XF, RK)s, last column
+        case CellRecord::LabelSst: return header + 10;
+        case CellRecord::BoolErr: return header + 8;
+        case CellRecord::Formula: {
+            const Formula& f = sh_.formulas[c.value];
+            qsizetype bytes = header + f.record.size();
+            for (const RawRecord& t : f.trailing)
+                bytes += header + t.data.size();
+            return bytes;
         }
+        }
+        return 0;
     }
 
     biff::RecordWriter& w_;
     const SheetData& sh_;
     const std::vector<quint32>& sst_;
     std::vector<const RowData*> rows_;
+    std::vector<quint16> blankRun_;                       // the XFs of a MULBLANK being written
+    std::vector<std::pair<quint16, quint32>> numberRun_;  // the cells of a MULRK being written
 };
 
 }  // namespace
 
-void writeChangedSheet(biff::RecordWriter& w, const SheetData& sheet, const std::vector<quint32>& sstIndex)
+SheetIndex writeChangedSheet(biff::RecordWriter& w, const SheetData& sheet, const std::vector<quint32>& sstIndex,
+                             const SheetIndex* known)
 {
-    ChangedSheetWriter(w, sheet, sstIndex).run();
+    return ChangedSheetWriter(w, sheet, sstIndex).run(known);
 }
 
 void writeUnchangedSheet(biff::RecordWriter& w, const SheetData& sheet)
 {
     const qsizetype start = w.pos();
-    w.bytes(sheet.raw);
     const qint64 delta = qint64(start) - qint64(sheet.originalOffset);
-    if (delta == 0)
-        return;
     // INDEX holds stream positions (of DEFCOLWIDTH and of each DBCELL);
-    // they move with the sheet. It comes before the cell table.
+    // they move with the sheet. It comes before the cell table: the bytes up
+    // to its end are written and patched here, the rest passes through.
     biff::RecordReader rr(sheet.raw);
     biff::Record rec;
     int depth = 0;
-    while (rr.next(rec)) {
-        if (rec.id == r::kBof && ++depth > 1)
-            return;
-        if (rec.id == r::kEof || isCellTableRecord(rec.id))
-            return;
+    while (delta != 0 && rr.next(rec)) {
+        if ((rec.id == r::kBof && ++depth > 1) || rec.id == r::kEof || isCellTableRecord(rec.id))
+            break;
         if (rec.id != r::kIndex || rec.data.size() < 16)
             continue;
+        const qsizetype head = rr.position();
+        w.bytes(QByteArrayView(sheet.raw).first(head));
         const qsizetype at = start + rec.offset + r::kHeaderSize;
         for (qsizetype f = 12; f + 4 <= rec.data.size(); f += 4) {
             const quint32 v = biff::u32(rec.data.data() + f);
             if (v != 0)
                 w.patch32(at + f, quint32(qint64(v) + delta));
         }
+        w.passThrough(QByteArrayView(sheet.raw).sliced(head));
         return;
     }
+    w.passThrough(sheet.raw);
 }
 
 }  // namespace sheets::detail

@@ -1,8 +1,11 @@
 #include "sheets/workbook.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QIODevice>
 #include <QSaveFile>
+
+#include <array>
 
 #include "sheets/cfb_format.h"
 #include "sheets/file_kind.h"
@@ -148,47 +151,44 @@ Result<QByteArray> Workbook::workbookStream() const
     return detail::writeWorkbookStream(*d_);
 }
 
-Result<CompoundFile> Workbook::container() const
-{
-    auto stream = workbookStream();
-    if (!stream)
-        return stream.error();
-    QByteArray& s = stream.value();
-    // Readers expect the Workbook stream outside the mini stream: a stream
-    // shorter than its cutoff is padded after its last EOF, where readers stop.
-    if (s.size() < qsizetype(cfb::kMiniStreamCutoff))
-        s.append(QByteArray(cfb::kMiniStreamCutoff - s.size(), '\0'));
-    CompoundFile container = d_->container;
-    container.setStream(u"Workbook"_s, std::move(s));
-    return container;
-}
-
 Result<QByteArray> Workbook::toBytes() const
 {
-    auto c = container();
-    if (!c)
-        return c.error();
-    return c.value().write();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (Status st = write(buffer); !st)
+        return st.error();
+    return bytes;
 }
 
 Status Workbook::write(QIODevice& device) const
 {
-    // Straight to the device: a large workbook is not held twice in memory.
-    auto c = container();
-    if (!c)
-        return c.error();
-    return c.value().write(device);
+    // The Workbook stream goes to the device as it is made, after a first
+    // pass that measures it: a large workbook is never held whole in memory.
+    detail::StreamWriter stream(*d_);
+    if (stream.error())
+        return *stream.error();
+    // Readers expect the Workbook stream outside the mini stream: a stream
+    // shorter than its cutoff is padded after its last EOF, where readers stop.
+    const qint64 size = std::max<qint64>(stream.size(), cfb::kMiniStreamCutoff);
+    auto writeStream = [&](QIODevice& out) -> Status {
+        biff::RecordWriter w([&out](QByteArrayView b) { return out.write(b.data(), b.size()) == b.size(); });
+        if (Status st = stream.write(w); !st)
+            return st;
+        const QByteArray padding(size - stream.size(), '\0');
+        if (!w.ok() || out.write(padding) != padding.size())
+            return Error {u"写入文件失败：%1"_s.arg(out.errorString())};
+        return Ok {};
+    };
+    return d_->container.write(device, u"Workbook"_s, CompoundFile::StreamSource {size, writeStream});
 }
 
 Status Workbook::save(const QString& path) const
 {
-    auto c = container();
-    if (!c)
-        return c.error();
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return Error {u"无法保存文件“%1”：%2"_s.arg(path, f.errorString())};
-    if (Status st = c.value().write(f); !st) {
+    if (Status st = write(f); !st) {
         f.cancelWriting();
         return Error {u"无法保存文件“%1”：%2"_s.arg(path, st.error().message)};
     }
@@ -223,7 +223,26 @@ QString Cell::text() const
 
 bool Cell::isDate() const
 {
-    return type == CellType::Number && isDateFormat(numberFormatId, numberFormat);
+    if (type != CellType::Number)
+        return false;
+    // A sheet has few number formats, and text() asks this of every number
+    // cell: the verdicts on the last few formats are kept, each checked
+    // against the cell's id and format string.
+    struct Verdict {
+        int id = -1;
+        QString format;
+        bool date = false;
+    };
+    thread_local std::array<Verdict, 4> recent;
+    thread_local size_t next = 0;
+    for (const Verdict& v : recent) {
+        if (v.id == numberFormatId && v.format == numberFormat)
+            return v.date;
+    }
+    Verdict& v = recent[next];
+    next = (next + 1) % recent.size();
+    v = Verdict {numberFormatId, numberFormat, isDateFormat(numberFormatId, numberFormat)};
+    return v.date;
 }
 
 std::optional<QDate> Cell::date() const

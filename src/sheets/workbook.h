@@ -162,8 +162,6 @@ public:
 private:
     Workbook();
     static Result<Workbook> fromStream(const QByteArray& stream);
-    // The compound file to write: the one read, with our Workbook stream.
-    Result<CompoundFile> container() const;
     std::unique_ptr<detail::WorkbookData> d_;
 };
 

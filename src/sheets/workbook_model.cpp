@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "sheets/biff_records.h"
 #include "sheets/numbers.h"
@@ -48,6 +49,8 @@ CellSlot* SheetData::findCell(int r, int c)
     if (!row)
         return nullptr;
     auto& cells = row->cells;
+    if (cells.empty() || cells.back().col < c)
+        return nullptr;  // right of the row's cells, where an export writes next
     auto it = std::lower_bound(cells.begin(), cells.end(), c, [](const CellSlot& a, int b) { return a.col < b; });
     return it != cells.end() && it->col == c ? &*it : nullptr;
 }
@@ -57,130 +60,124 @@ const CellSlot* SheetData::findCell(int r, int c) const
     return const_cast<SheetData*>(this)->findCell(r, c);
 }
 
+void CellStore::move(CellRow& row, size_t n)
+{
+    if (n > left_) {
+        const size_t size = std::max(kBlock, n);
+        blocks_.push_back(std::make_unique_for_overwrite<CellSlot[]>(size));
+        next_ = blocks_.back().get();
+        left_ = size;
+    }
+    std::copy_n(row.data, row.count, next_);
+    row.data = next_;
+    row.room = quint32(n);
+    next_ += n;
+    left_ -= n;
+}
+
+CellSlot& CellStore::insert(CellRow& row, size_t at, const CellSlot& c)
+{
+    if (row.count == row.room)
+        reserve(row, std::max<size_t>(4, 2 * size_t(row.room)));
+    std::copy_backward(row.data + at, row.data + row.count, row.data + row.count + 1);
+    row.data[at] = c;
+    ++row.count;
+    return row.data[at];
+}
+
 CellSlot& SheetData::cellSlot(int r, int c, quint16 xfIfNew)
 {
-    auto& cells = row(r).cells;
+    CellRow& cells = row(r).cells;
     if (cells.empty() || cells.back().col < c) {
         if (cells.capacity() == 0 && rows.size() > 1) {
             // A new row is mostly as wide as the one before it: room for as
-            // many cells spares regrowth and the unused half it leaves.
-            cells.reserve(std::max<size_t>(1, rows[rows.size() - 2].cells.size()));
+            // many cells spares regrowth and the stretch it leaves unused.
+            cellStore.reserve(cells, std::max<size_t>(1, rows[rows.size() - 2].cells.size()));
         }
-        cells.push_back(CellSlot::blank(c, xfIfNew));
-        return cells.back();
+        return cellStore.push_back(cells, CellSlot::blank(c, xfIfNew));
     }
     auto it = std::lower_bound(cells.begin(), cells.end(), c, [](const CellSlot& a, int b) { return a.col < b; });
     if (it != cells.end() && it->col == c)
         return *it;
-    return *cells.insert(it, CellSlot::blank(c, xfIfNew));
+    return cellStore.insert(cells, size_t(it - cells.begin()), CellSlot::blank(c, xfIfNew));
 }
 
-quint16 SheetData::inheritedXf(int r, int c) const
+CellSlot& SheetData::cellAtOtherwise(int r, int c)
 {
-    if (const RowData* row = findRow(r); row && row->hasRecord) {
-        const quint16 flags = biff::u16(row->record.data() + 12);
-        if (flags & 0x0080)  // the row carries a format of its own
-            return biff::u16(row->record.data() + 14) & 0x0FFF;
-    }
-    if (c >= 0 && c < rec::kMaxColumns && cols[c].present)
-        return cols[c].xf;
-    return rec::kDefaultCellXf;
-}
-
-namespace {
-
-constexpr quint32 kNoString = 0xFFFFFFFF;
-
-quint32 hashString(QStringView s)
-{
-    quint64 h = 0x9E3779B97F4A7C15ull ^ quint64(s.size());
-    for (QChar c : s)
-        h = (h ^ c.unicode()) * 0x100000001B3ull;
-    return quint32(h ^ (h >> 32));
-}
-
-}  // namespace
-
-void WorkbookData::indexString(quint32 poolIndex)
-{
-    if ((stringTableUsed + 1) * 4 > stringTable.size() * 3) {  // at most three quarters full
-        std::vector<std::pair<quint32, quint32>> old(std::max<size_t>(64, stringTable.size() * 2), {0, kNoString});
-        old.swap(stringTable);
-        const size_t mask = stringTable.size() - 1;
-        for (const auto& e : old) {
-            if (e.second == kNoString)
-                continue;
-            size_t i = e.first & mask;
-            while (stringTable[i].second != kNoString)
-                i = (i + 1) & mask;
-            stringTable[i] = e;
+    if (!rows.empty()) {
+        RowData& last = rows.back();
+        if (last.row == r && (last.cells.empty() || last.cells.back().col < c))
+            return cellStore.push_back(last.cells, CellSlot::blank(c, inheritedXf(&last, c)));
+        if (last.row < r) {
+            // A new last row, mostly as wide as the one before it: room for
+            // as many cells at once.
+            const size_t width = std::max<size_t>(1, last.cells.size());
+            rows.push_back(RowData {quint16(r), false, {}, {}});
+            rowHint = rows.size() - 1;
+            CellRow& cells = rows.back().cells;
+            cellStore.reserve(cells, width);
+            return cellStore.push_back(cells, CellSlot::blank(c, inheritedXf(nullptr, c)));
         }
     }
-    const QString& text = strings[poolIndex];
-    const quint32 h = hashString(text);
-    const size_t mask = stringTable.size() - 1;
-    for (size_t i = h & mask;; i = (i + 1) & mask) {
-        auto& e = stringTable[i];
-        if (e.second == kNoString) {
-            e = {h, poolIndex};
-            ++stringTableUsed;
-            return;
-        }
-        if (e.first == h && strings[e.second] == text)
-            return;  // an equal string is indexed already; either serves
-    }
+    if (CellSlot* found = findCell(r, c))
+        return *found;
+    return cellSlot(r, c, inheritedXf(r, c));
 }
 
-quint32 WorkbookData::internString(const QString& text)
+void SheetData::setNumber(CellSlot& c, double v)
+{
+    // -0 would come back as 0 from RK: it keeps its sign as a double.
+    if (const auto rk = encodeRk(v); rk && !(v == 0 && std::signbit(v))) {
+        c.kind = Kind::Rk;
+        c.value = *rk;
+        return;
+    }
+    if (c.kind != Kind::Number) {
+        c.value = quint32(numbers.size());
+        numbers.push_back(v);
+    } else {
+        numbers[c.value] = v;
+    }
+    c.kind = Kind::Number;
+}
+
+quint32 WorkbookData::lookUpString(const QString& text, size_t slot)
 {
     if (!stringIndexBuilt) {
-        for (size_t i = 0; i < strings.size(); ++i) {
-            if (!richParts.count(quint32(i)))
-                indexString(quint32(i));
+        for (quint32 i = 0; i < strings.size(); ++i) {
+            if (!richParts.count(i))
+                strings.index(i);
         }
         stringIndexBuilt = true;
     }
-    const size_t recent = (quintptr(text.constData()) >> 4) % recentStrings.size();
-    if (const quint32 i = recentStrings[recent]; i < strings.size() && !text.isEmpty()
-                                                 && strings[i].constData() == text.constData()
-                                                 && strings[i].size() == text.size() && !richParts.count(i))
-        return i;
-    const quint32 found = lookupString(text);
-    recentStrings[recent] = found;
-    return found;
-}
-
-quint32 WorkbookData::lookupString(const QString& text)
-{
-    if (!stringTable.empty()) {
-        const quint32 h = hashString(text);
-        const size_t mask = stringTable.size() - 1;
-        for (size_t i = h & mask; stringTable[i].second != kNoString; i = (i + 1) & mask) {
-            const auto& e = stringTable[i];
-            if (e.first == h && strings[e.second] == text)
-                return e.second;
-        }
+    QString& recent = recentTexts[slot];
+    const quint32 before = strings.size();
+    const quint32 found = strings.intern(text);
+    // A string seen before is kept, so that handing in the same QString
+    // again finds it at once; a new one (a barcode of a row) would only push
+    // out one that comes back. Only a string with a reference count is kept:
+    // the characters of one without (a literal, raw data) are not ours to
+    // hold on to.
+    if (found < before && text.data_ptr().isMutable()) {
+        recent = text;
+        recentIndexes[slot] = found;
     }
-    const quint32 index = quint32(strings.size());
-    strings.push_back(text);
-    indexString(index);
-    return index;
+    return found;
 }
 
 quint32 WorkbookData::addString(biff::RichString&& s)
 {
-    const quint32 index = quint32(strings.size());
+    const quint32 index = strings.add(s.text);
     if (!s.runs.isEmpty() || !s.ext.isEmpty())
         richParts[index] = {std::move(s.runs), std::move(s.ext)};
-    strings.push_back(std::move(s.text));
-    if (stringIndexBuilt && !richParts.count(index))
-        indexString(index);
+    else if (stringIndexBuilt)
+        strings.index(index);
     return index;
 }
 
 biff::RichString WorkbookData::richString(quint32 index) const
 {
-    biff::RichString s {strings[index], {}, {}};
+    biff::RichString s {strings.view(index).toString(), {}, {}};
     if (auto it = richParts.find(index); it != richParts.end()) {
         s.runs = it->second.first;
         s.ext = it->second.second;
@@ -196,18 +193,17 @@ QString WorkbookData::formatString(int id) const
     return builtinFormat(id);
 }
 
-const QString& WorkbookData::xfFormatString(quint16 xf) const
+const WorkbookData::XfView& WorkbookData::makeXfView(quint16 xf) const
 {
-    if (xfFormatKnown.size() != xfs.size()) {
-        // New XFs or formats were added: start again.
-        xfFormatCache.assign(xfs.size(), QString());
-        xfFormatKnown.assign(xfs.size(), false);
-    }
-    if (!xfFormatKnown[xf]) {
-        xfFormatCache[xf] = formatString(biff::u16(xfs[xf].data() + rec::xf::numberFormat));
-        xfFormatKnown[xf] = true;
-    }
-    return xfFormatCache[xf];
+    if (xfViews.size() < xfs.size())
+        xfViews.resize(xfs.size());
+    XfView& v = xfViews[xf];
+    const rec::XfBytes& x = xfs[xf];
+    v.numberFormatId = biff::u16(x.data() + rec::xf::numberFormat);
+    v.alignment = quint8(x[rec::xf::alignment] & rec::xf::kHorizontalMask);
+    v.numberFormat = formatString(v.numberFormatId);
+    v.known = true;
+    return v;
 }
 
 int WorkbookData::formatId(const QString& format)
@@ -234,6 +230,7 @@ int WorkbookData::findOrAddFormat(const QString& format)
         id = std::max(id, formats.rbegin()->first + 1);
     formats[id] = format;
     newFormats.push_back(id);
+    xfViews.clear();  // an XF may name the id before it has a string (a damaged file)
     return id;
 }
 

@@ -1,5 +1,7 @@
 #include "sheets/workbook_read.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 
 #include "sheets/file_kind.h"
@@ -48,14 +50,32 @@ bool readSst(biff::RecordReader& rr, QByteArrayView first, WorkbookData& book)
     quint32 total, unique;
     if (!in.u32(total) || !in.u32(unique))
         return false;
-    // Each string takes at least three bytes: a count beyond that is damage
-    // and must not decide how much memory we reserve.
-    book.strings.reserve(std::min<qint64>(unique, in.remaining() / 3));
+    // The characters go straight into the pool.
+    biff::RichStringHeader h;
+    QByteArray runs, ext;
     for (quint32 i = 0; i < unique && !in.atEnd(); ++i) {
-        biff::RichString s;
-        if (!biff::readRichString(in, s))
+        // Most strings lie whole in one record, without runs or phonetic
+        // block: read in place.
+        if (const QByteArrayView here = in.here(); here.size() >= 3 && !(here[2] & 0x0C)) {
+            const quint16 count = u16(here.data());
+            const bool wide = here[2] & 0x01;
+            const qsizetype bytes = wide ? 2 * qsizetype(count) : count;
+            if (3 + bytes <= here.size()) {
+                const uchar* from = reinterpret_cast<const uchar*>(here.data() + 3);
+                char16_t* to = book.strings.append(count);
+                if (wide)
+                    qFromLittleEndian<quint16>(from, count, to);
+                else
+                    std::copy_n(from, count, to);
+                in.skip(3 + bytes);
+                continue;
+            }
+        }
+        if (!biff::readRichStringHeader(in, h) || !in.chars(h.count, h.wide, book.strings.append(h.count))
+            || !biff::readRichStringTail(in, h, runs, ext))
             return false;
-        book.addString(std::move(s));
+        if (!runs.isEmpty() || !ext.isEmpty())
+            book.richParts[book.strings.size() - 1] = {std::move(runs), std::move(ext)};
     }
     return true;
 }
@@ -248,12 +268,13 @@ private:
         switch (rec.id) {
         case r::kRow:
             if (n >= r::kRowSize) {
+                row_ = nullptr;  // the rows may move
                 RowData& row = sh_.row(u16(p));
                 row.hasRecord = true;
                 std::copy_n(p, r::kRowSize, row.record.begin());
                 const int span = u16(p + 4) - u16(p + 2);
                 if (row.cells.empty() && span > 0)
-                    row.cells.reserve(size_t(std::min(span, 32)));  // a claim, so only a modest one
+                    sh_.cellStore.reserve(row.cells, size_t(std::min(span, 32)));  // a claim, so only a modest one
             }
             return true;
         case r::kColInfo:
@@ -301,24 +322,24 @@ private:
                 put(p, Kind::Blank);
             break;
         case r::kNumber:
-            if (CellSlot* c = n >= 14 ? put(p, Kind::Number) : nullptr)
-                c->number = biff::f64(p + 6);
+            if (CellSlot* c = n >= 14 ? put(p, Kind::Blank) : nullptr)
+                sh_.setNumber(*c, biff::f64(p + 6));
             break;
         case r::kRk:
-            if (CellSlot* c = n >= 10 ? put(p, Kind::Number) : nullptr)
-                c->number = decodeRk(u32(p + 6));
+            if (CellSlot* c = n >= 10 ? put(p, Kind::Rk) : nullptr)
+                c->value = u32(p + 6);
             break;
         case r::kBoolErr:
             if (CellSlot* c = n >= 8 ? put(p, p[7] ? Kind::Error : Kind::Bool) : nullptr)
-                c->flag = quint8(p[6]);
+                c->value = quint8(p[6]);
             break;
         case r::kMulRk:
             // row, first column, (XF, RK) pairs, last column
             for (qsizetype i = 0; n >= 6 && 4 + 6 * i + 6 <= n - 2; ++i) {
-                CellSlot* c = put(u16(p), u16(p + 2) + int(i), u16(p + 4 + 6 * i), Kind::Number);
+                CellSlot* c = put(u16(p), u16(p + 2) + int(i), u16(p + 4 + 6 * i), Kind::Rk);
                 if (!c)
                     break;
-                c->number = decodeRk(u32(p + 6 + 6 * i));
+                c->value = u32(p + 6 + 6 * i);
             }
             break;
         case r::kMulBlank:
@@ -344,10 +365,7 @@ private:
                                .arg(qulonglong(isst) + 1)
                                .arg(book_.strings.size()));
         if (CellSlot* c = put(p, Kind::Text))
-            c->index = isst;
-        if (sh_.sstRefs.empty() || sh_.sstRefs.back() != isst)
-            sh_.sstRefs.push_back(isst);
-        ++sh_.sstRefCount;
+            c->value = isst;
         return Ok {};
     }
 
@@ -371,20 +389,28 @@ private:
         }
         const quint32 index = s.runs.isEmpty() ? book_.internString(s.text) : book_.addString(std::move(s));
         if (CellSlot* c = put(p, Kind::Text))
-            c->index = index;
+            c->value = index;
         return Ok {};
     }
 
     // The cell at (row, col), emptied and given `xf` and `kind`; nothing for
-    // a column beyond the format's last.
+    // a column beyond the format's last. Cells come row by row, left to
+    // right, in the files of every writer we know: those are appended
+    // straight to the row being read.
     CellSlot* put(int row, int col, quint16 xf, Kind kind)
     {
         if (col >= r::kMaxColumns)
             return nullptr;
-        CellSlot& c = sh_.cellSlot(row, col, xf);
-        c = CellSlot::blank(col, xf);
-        c.kind = kind;
-        return &c;
+        const CellSlot c {quint8(col), kind, xf, 0};
+        if (!row_ || row_->row != row)
+            row_ = &sh_.row(row);
+        CellRow& cells = row_->cells;
+        if (cells.size() < cells.capacity() && (cells.empty() || cells.back().col < col))
+            return &sh_.cellStore.push_back(cells, c);
+        row_ = nullptr;  // the rows may move
+        CellSlot& slot = sh_.cellSlot(row, col, xf);
+        slot = c;
+        return &slot;
     }
 
     // The cell a single-cell record names: row, column, XF at its start.
@@ -449,7 +475,7 @@ private:
             break;
         }
         CellSlot* c = put(p, Kind::Formula);
-        c->index = quint32(sh_.formulas.size());
+        c->value = quint32(sh_.formulas.size());
         sh_.formulas.push_back(std::move(f));
         return Ok {};
     }
@@ -457,7 +483,8 @@ private:
     WorkbookData& book_;
     SheetData& sh_;
     biff::RecordReader rr_;
-    qsizetype bytes_;  // from the sheet's start to the stream's end
+    qsizetype bytes_;         // from the sheet's start to the stream's end
+    RowData* row_ = nullptr;  // the row the last cell went into, while the rows stay where they are
 };
 
 }  // namespace

@@ -33,10 +33,22 @@ SstPlan planSst(const WorkbookData& book)
     for (const SheetData& sh : book.sheets) {
         if (sh.dirty || !sh.worksheet)
             continue;
-        plan.totalRefs += sh.sstRefCount;
-        for (quint32 i : sh.sstRefs) {
-            if (i < original)
-                used[i] = true;
+        // Its LABELSST records, as the reader took them: in the sheet
+        // itself, not in a chart inside it. Found here rather than kept
+        // while reading, which would cost every read for the rare save.
+        biff::RecordReader rr(sh.raw);
+        biff::Record rec;
+        int depth = 0;
+        while (rr.next(rec)) {
+            if (rec.id == r::kBof)
+                ++depth;
+            else if (rec.id == r::kEof)
+                --depth;
+            else if (rec.id == r::kLabelSst && depth == 1 && rec.data.size() >= 10) {
+                ++plan.totalRefs;
+                if (const quint32 i = biff::u32(rec.data.data() + 6); i < original)
+                    used[i] = true;
+            }
         }
     }
     plan.entries.reserve(book.strings.size());
@@ -51,22 +63,24 @@ SstPlan planSst(const WorkbookData& book)
             for (const RowData& row : sh.rows) {
                 for (const CellSlot& c : row.cells) {
                     if (c.kind == Kind::Text)
-                        fn(c.index);
+                        fn(c.value);
                 }
             }
         }
     };
-    // Strings read from the file stay where they were.
-    forEachText([&](quint32 p) {
-        ++plan.totalRefs;
-        if (p < original) {
-            plan.map[p] = p;
-            used[p] = true;
-        }
-    });
+    // Strings read from the file stay where they were (a new workbook has none).
+    if (original > 0) {
+        forEachText([&](quint32 p) {
+            if (p < original) {
+                plan.map[p] = p;
+                used[p] = true;
+            }
+        });
+    }
     // New strings take the free places first, then go to the end.
     size_t nextFree = 0;
     forEachText([&](quint32 p) {
+        ++plan.totalRefs;
         if (plan.map[p] != kUnmapped)
             return;
         while (nextFree < original && used[nextFree])
@@ -99,7 +113,7 @@ void writeSst(biff::RecordWriter& w, const WorkbookData& book, const SstPlan& pl
         if (book.richParts.count(p))
             sst.add(book.richString(p), pos, offset);
         else
-            sst.add(book.strings[p], {}, {}, pos, offset);
+            sst.add(book.strings.view(p), !book.strings.isLatin1(p), pos, offset);
         if (i % perBucket == 0)
             buckets.push_back({quint32(pos), offset});
     }
@@ -107,35 +121,11 @@ void writeSst(biff::RecordWriter& w, const WorkbookData& book, const SstPlan& pl
     out::extSst(w, perBucket, buckets);
 }
 
-// The stream's size, closely enough to reserve room for the whole stream at
-// once, so that a large one is neither copied while it grows nor left with
-// unused capacity.
-qsizetype estimatedSize(const WorkbookData& book, const SstPlan& plan)
-{
-    qsizetype estimate = 64 * 1024;
-    for (const RawRecord& g : book.globals)
-        estimate += 4 + g.data.size();
-    for (quint32 p : plan.entries)
-        estimate += 3 + 2 * book.strings[p].size();
-    for (const auto& [index, parts] : book.richParts)
-        estimate += 6 + parts.first.size() + parts.second.size();
-    estimate += estimate / 8192 * 5;  // CONTINUE headers and option bytes
-    for (const SheetData& sh : book.sheets) {
-        estimate += sh.raw.size();
-        if (!sh.dirty)
-            continue;
-        for (const RowData& row : sh.rows)
-            estimate += 20 + 2 + 18 * qsizetype(row.cells.size());
-        for (const Formula& f : sh.formulas)
-            estimate += 4 + f.record.size() + 8 * qsizetype(f.trailing.size()) + 2 * f.text.size();
-    }
-    return estimate;
-}
-
 // Writes the globals as read, with the new FORMATs and XFs, the rebuilt SST
-// and EXTSST, and the BOUNDSHEETs; returns where each BOUNDSHEET's stream
-// position goes, to be filled in as the sheets are written.
-std::vector<qsizetype> writeGlobals(biff::RecordWriter& w, const WorkbookData& book, const SstPlan& plan)
+// and EXTSST, and the BOUNDSHEETs with the sheets' stream positions (zeros
+// when they are not known yet); returns how many BOUNDSHEETs it wrote.
+size_t writeGlobals(biff::RecordWriter& w, const WorkbookData& book, const SstPlan& plan,
+                    const std::vector<quint32>& sheetPos)
 {
     // Where new FORMATs and XFs go: after the last of their kind.
     qsizetype lastFormat = -1, firstXf = -1, lastXf = -1;
@@ -158,7 +148,7 @@ std::vector<qsizetype> writeGlobals(biff::RecordWriter& w, const WorkbookData& b
             out::xf(w, book.xfs[x]);
     };
 
-    std::vector<qsizetype> sheetPosFields;
+    size_t boundSheets = 0;
     bool sstWritten = false;
     auto writeSstOnce = [&] {
         if (!sstWritten)
@@ -167,6 +157,7 @@ std::vector<qsizetype> writeGlobals(biff::RecordWriter& w, const WorkbookData& b
     };
     bool orphansWritten = false;
     for (size_t i = 0; i < book.globals.size(); ++i) {
+        w.spill();
         const RawRecord& g = book.globals[i];
         if (qsizetype(i) == firstXf && lastFormat < 0)
             writeNewFormats();
@@ -178,14 +169,14 @@ std::vector<qsizetype> writeGlobals(biff::RecordWriter& w, const WorkbookData& b
             orphansWritten = true;
         }
         switch (g.id) {
-        case r::kBoundSheet: {
-            const size_t n = sheetPosFields.size();
-            if (n < book.sheets.size()) {
-                const SheetData& sh = book.sheets[n];
-                sheetPosFields.push_back(out::boundSheet(w, 0, sh.state, sh.type, sh.name));
+        case r::kBoundSheet:
+            if (boundSheets < book.sheets.size()) {
+                const SheetData& sh = book.sheets[boundSheets];
+                out::boundSheet(w, boundSheets < sheetPos.size() ? sheetPos[boundSheets] : 0, sh.state, sh.type,
+                                sh.name);
+                ++boundSheets;
             }
             continue;
-        }
         case r::kSst: writeSstOnce(); continue;
         case r::kExtSst: continue;
         case r::kEof:
@@ -199,30 +190,78 @@ std::vector<qsizetype> writeGlobals(biff::RecordWriter& w, const WorkbookData& b
         if (qsizetype(i) == lastXf)
             writeNewXfs();
     }
-    return sheetPosFields;
+    return boundSheets;
 }
 
 }  // namespace
 
+struct StreamWriter::Plan {
+    SstPlan sst;
+    std::vector<quint32> sheetPos;    // where each sheet starts
+    std::vector<SheetIndex> indexes;  // each changed sheet's INDEX
+};
+
+StreamWriter::StreamWriter(const WorkbookData& book) : book_(book), plan_(std::make_unique<Plan>())
+{
+    plan_->sst = planSst(book);
+    biff::RecordWriter counter = biff::RecordWriter::counter();
+    if (Status st = pass(counter, true); !st)
+        error_ = st.error();
+    size_ = counter.pos();
+    if (!error_ && size_ > qint64(0x7FFFFFFF))
+        error_ = Error {u"工作簿过大，无法保存为.xls文件"_s};
+}
+
+StreamWriter::~StreamWriter() = default;
+
+Status StreamWriter::write(biff::RecordWriter& w)
+{
+    if (error_)
+        return *error_;
+    const qsizetype start = w.pos();
+    if (Status st = pass(w, false); !st)
+        return st;
+    w.flush();
+    // Both passes write the same bytes; a difference would be a damaged
+    // file, never to be handed out as a saved one.
+    if (w.pos() - start != size_)
+        return Error {u"写出的工作簿数据与预计的长度不符，没有保存"_s};
+    return Ok {};
+}
+
+Status StreamWriter::pass(biff::RecordWriter& w, bool first)
+{
+    Plan& plan = *plan_;
+    if (writeGlobals(w, book_, plan.sst, plan.sheetPos) != book_.sheets.size())
+        return Error {u"工作簿结构无效：工作表记录数与工作表数不一致"_s};
+    plan.sheetPos.resize(book_.sheets.size());
+    plan.indexes.resize(book_.sheets.size());
+    for (size_t i = 0; i < book_.sheets.size(); ++i) {
+        const SheetData& sh = book_.sheets[i];
+        if (first)
+            plan.sheetPos[i] = quint32(w.pos());
+        else if (plan.sheetPos[i] != quint32(w.pos()))
+            return Error {u"写出的工作簿数据与预计的位置不符，没有保存"_s};
+        if (sh.dirty) {
+            SheetIndex index = writeChangedSheet(w, sh, plan.sst.map, first ? nullptr : &plan.indexes[i]);
+            if (first)
+                plan.indexes[i] = std::move(index);
+        } else {
+            writeUnchangedSheet(w, sh);
+        }
+    }
+    return Ok {};
+}
+
 Result<QByteArray> writeWorkbookStream(const WorkbookData& book)
 {
-    const SstPlan plan = planSst(book);
+    StreamWriter stream(book);
+    if (stream.error())
+        return *stream.error();
     biff::RecordWriter w;
-    w.reserve(estimatedSize(book, plan));
-    const std::vector<qsizetype> sheetPosFields = writeGlobals(w, book, plan);
-    if (sheetPosFields.size() != book.sheets.size())
-        return Error {u"工作簿结构无效：工作表记录数与工作表数不一致"_s};
-
-    for (size_t i = 0; i < book.sheets.size(); ++i) {
-        const SheetData& sh = book.sheets[i];
-        w.patch32(sheetPosFields[i], quint32(w.pos()));
-        if (sh.dirty)
-            writeChangedSheet(w, sh, plan.map);
-        else
-            writeUnchangedSheet(w, sh);
-    }
-    if (w.pos() > qsizetype(0x7FFFFFFF))
-        return Error {u"工作簿过大，无法保存为.xls文件"_s};
+    w.reserve(stream.size());
+    if (Status st = stream.write(w); !st)
+        return st.error();
     return std::move(w.bytes());
 }
 

@@ -40,6 +40,7 @@ private slots:
     void generalText();
     void dateSerials_data();
     void dateSerials();
+    void dateTextAgreesWithDate();
     void dateFormats_data();
     void dateFormats();
     void cellNames();
@@ -414,6 +415,18 @@ void TestBiff::generalText_data()
     QTest::newRow("tiny") << 1e-7 << u"1E-07"_s;
     QTest::newRow("huge") << 1e20 << u"1E+20"_s;
     QTest::newRow("phone-like") << 13812345678.0 << u"13812345678"_s;
+    QTest::newRow("cents") << 12.34 << u"12.34"_s;
+    QTest::newRow("negative cents") << -0.05 << u"-0.05"_s;
+    QTest::newRow("15 digits with a fraction") << 1234567890123.45 << u"1234567890123.45"_s;
+    QTest::newRow("16 digits rounded") << 123456.7890123456 << u"123456.789012346"_s;
+    // An exact half at the 16th digit rounds away from zero, as the spreadsheet does.
+    QTest::newRow("half, fraction") << 8834675940934.625 << u"8834675940934.63"_s;
+    QTest::newRow("half, 16-digit integer") << 1000000000000005.0 << u"1.00000000000001E+15"_s;
+    QTest::newRow("rounds up to 1E+15") << 999999999999999.9 << u"1000000000000000"_s;
+    QTest::newRow("1E-05 is plain") << 1e-5 << u"0.00001"_s;
+    QTest::newRow("rounds up to 1E-05") << 9.999999999999999e-6 << u"1E-05"_s;
+    QTest::newRow("smallest subnormal") << 4.9406564584124654e-324 << u"4.94065645841247E-324"_s;
+    QTest::newRow("three-digit exponent") << 1.5e300 << u"1.5E+300"_s;
 }
 
 void TestBiff::generalText()
@@ -455,6 +468,23 @@ void TestBiff::dateSerials()
     QCOMPARE(dateTimeText(serial, date1904), text);
     if (date.isValid())
         QCOMPARE(dateToSerial(date, date1904).value_or(-1), std::floor(serial));
+}
+
+void TestBiff::dateTextAgreesWithDate()
+{
+    // The text of a date serial names the day serialToDate gives, over the
+    // whole range of both date systems (every 31st day, and the ends).
+    for (const bool date1904 : {false, true}) {
+        for (qint64 serial = 0; serial < 2958466; serial += serial < 100 || serial > 2958400 ? 1 : 31) {
+            const auto date = serialToDate(double(serial), date1904);
+            if (!date)
+                continue;
+            const QString expected = u"%1-%2-%3"_s.arg(date->year()).arg(date->month()).arg(date->day());
+            QCOMPARE(dateTimeText(double(serial), date1904), expected);
+            if (serial >= 1)  // below 1 a serial is a time of day alone
+                QCOMPARE(dateTimeText(serial + 0.25, date1904), expected + u" 6:00:00"_s);
+        }
+    }
 }
 
 void TestBiff::dateFormats_data()

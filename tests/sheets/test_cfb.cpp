@@ -2,6 +2,7 @@
 // directory tree we write, files over 7 MB, and files from libgsf and xlwt.
 #include "cfb_test_util.h"
 
+#include <QBuffer>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -119,6 +120,8 @@ private slots:
 
     void writerRefuses_data();
     void writerRefuses();
+    void streamMadeWhileWriting_data();
+    void streamMadeWhileWriting();
 };
 
 void TestCfb::compareNames_data()
@@ -424,6 +427,52 @@ void TestCfb::writerRefuses()
     const auto out = cf.write();
     QVERIFY(!out.ok());
     QVERIFY2(out.error().message.contains(message), errorOf(out).constData());
+}
+
+void TestCfb::streamMadeWhileWriting_data()
+{
+    QTest::addColumn<int>("size");    // what the source promises
+    QTest::addColumn<int>("writes");  // what it writes
+    QTest::newRow("empty") << 0 << 0;
+    QTest::newRow("mini stream") << 100 << 100;
+    QTest::newRow("last of the mini stream") << 4095 << 4095;
+    QTest::newRow("first regular") << 4096 << 4096;
+    QTest::newRow("7.2 MB, DIFAT") << 7'200'000 << 7'200'000;
+    QTest::newRow("short, regular") << 70'000 << 69'999;
+    QTest::newRow("long, regular") << 70'000 << 70'001;
+    QTest::newRow("short, mini") << 100 << 99;
+}
+
+void TestCfb::streamMadeWhileWriting()
+{
+    // A stream whose bytes its source writes while the file is written comes
+    // out as the same stream given as bytes, beside the others; a source that
+    // writes other than it promised fails the write.
+    QFETCH(int, size);
+    QFETCH(int, writes);
+    const CompoundFile cf = fromSpecs({u"Small:100"_s, u"Mid:5000"_s, u"Sub/Inner:3000"_s, u"Workbook:10"_s});
+    const QByteArray bytes = pattern(u"Workbook"_s, writes);
+    CompoundFile::StreamSource source {
+        size, [&](QIODevice& d) -> sheets::Status {
+            // In pieces, as a large stream is made.
+            for (qsizetype at = 0; at < bytes.size(); at += 65536) {
+                if (d.write(bytes.sliced(at, std::min<qsizetype>(65536, bytes.size() - at))) < 0)
+                    return sheets::Error {u"write"_s};
+            }
+            return sheets::Ok {};
+        }};
+    QBuffer device;
+    QVERIFY(device.open(QIODevice::WriteOnly));
+    const sheets::Status st = cf.write(device, u"workbook"_s, source);
+    if (size != writes) {
+        QVERIFY(!st.ok());
+        QVERIFY2(st.error().message.contains(u"长度"_s), qPrintable(st.error().message));
+        return;
+    }
+    QVERIFY2(st.ok(), qPrintable(st.ok() ? QString() : st.error().message));
+    CompoundFile expected = cf;
+    expected.setStream(u"Workbook"_s, bytes);
+    QCOMPARE(device.data(), expected.write().value());
 }
 
 QTEST_GUILESS_MAIN(TestCfb)

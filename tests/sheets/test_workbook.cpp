@@ -6,8 +6,13 @@
 #include "biff_test_util.h"
 #include "cfb_test_util.h"
 #include "sheets/cfb.h"
+#include "sheets/string_pool.h"
 #include "sheets/workbook.h"
 #include "sheets/workbook_read.h"
+
+#include <map>
+#include <random>
+#include <variant>
 
 using namespace Qt::StringLiterals;
 using namespace sheets;
@@ -57,6 +62,30 @@ QByteArray substream(const QByteArray& stream, int i)
     return out;
 }
 
+// A device written from start to end only, that takes `limit` bytes and
+// then refuses: a pipe, a full disk.
+class OneWayDevice : public QIODevice {
+public:
+    explicit OneWayDevice(qint64 limit = -1) : limit_(limit) { open(QIODevice::WriteOnly); }
+    bool isSequential() const override { return true; }
+    QByteArray bytes;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 len) override
+    {
+        if (limit_ >= 0 && bytes.size() + len > limit_) {
+            setErrorString(u"设备已满"_s);
+            return -1;
+        }
+        bytes.append(data, len);
+        return len;
+    }
+
+private:
+    qint64 limit_;
+};
+
 }  // namespace
 
 class TestWorkbook : public QObject {
@@ -87,8 +116,12 @@ private slots:
     void formulaResults();
     void clearingSharedFormulaAnchor();
     void writeToDeviceMatchesBytes();
+    void writeToDeviceThatFails_data();
+    void writeToDeviceThatFails();
     void saveReplacesFileWhole();
     void saveFailureIsReported();
+    void cellsInAnyOrder();
+    void stringPool();
 };
 
 void TestWorkbook::newWorkbookHead()
@@ -705,6 +738,39 @@ void TestWorkbook::writeToDeviceMatchesBytes()
     QCOMPARE(device.data(), opened.value().toBytes().value());
 }
 
+void TestWorkbook::writeToDeviceThatFails_data()
+{
+    // The workbook goes to the device as it is made, in pieces of 256 KB:
+    // a device that stops taking bytes before the head, in the first piece
+    // of the workbook or in a later one.
+    QTest::addColumn<qint64>("limit");
+    QTest::newRow("nothing taken") << qint64(0);
+    QTest::newRow("in the head") << qint64(100);
+    QTest::newRow("in the first piece") << qint64(4096);
+    QTest::newRow("in a later piece") << qint64(900'000);
+    QTest::newRow("all but the end") << qint64(-2);
+}
+
+void TestWorkbook::writeToDeviceThatFails()
+{
+    QFETCH(qint64, limit);
+    Workbook book = Workbook::createEmpty();
+    for (int r = 1; r <= 20000; ++r) {
+        QVERIFY(book.sheet(0).setText(r, 1, u"第%1行"_s.arg(r)).ok());
+        QVERIFY(book.sheet(0).setNumber(r, 2, r * 1.5).ok());
+        QVERIFY(book.sheet(0).setNumber(r, 3, 1.0 / r).ok());
+    }
+    const QByteArray whole = book.toBytes().value();
+    // A device that takes everything gets the bytes toBytes() gives.
+    OneWayDevice all;
+    QVERIFY(book.write(all).ok());
+    QCOMPARE(all.bytes, whole);
+    OneWayDevice device(limit == -2 ? whole.size() - 1 : limit);
+    const Status st = book.write(device);
+    QVERIFY(!st.ok());
+    QVERIFY2(st.error().message.contains(u"设备已满"_s), qPrintable(st.error().message));
+}
+
 void TestWorkbook::saveReplacesFileWhole()
 {
     QTemporaryDir dir;
@@ -734,6 +800,114 @@ void TestWorkbook::saveFailureIsReported()
     auto missing = Workbook::openFile(dir.filePath(u"missing.xls"_s));
     QVERIFY(!missing.ok());
     QVERIFY(missing.error().message.contains(u"找不到"_s));
+}
+
+void TestWorkbook::cellsInAnyOrder()
+{
+    // Cells written in no order (rows and columns backwards, over each
+    // other, a range cleared in between), with texts handed in again as the
+    // same QString or as an equal one, and numbers RK holds and numbers it
+    // does not: every cell reads back as last written, before saving and
+    // after.
+    std::mt19937 rng(12);
+    const QStringList words {u"语文"_s, u"数学"_s, u"abc"_s, u"《红楼梦》"_s, u"x"_s};
+    const std::vector<double> numbers {0, -0.0, 1, -7, 29.8, 1.0 / 3, 9787111234567, 536870912, 1e-300, 42169.25};
+    using Value = std::variant<QString, double>;
+    std::map<std::pair<int, int>, Value> expected;
+    Workbook book = Workbook::createEmpty();
+    Sheet s = book.sheet(0);
+    for (int i = 0; i < 6000; ++i) {
+        const int row = 1 + int(rng() % 120), column = 1 + int(rng() % 40);
+        switch (rng() % 4) {
+        case 0: {
+            const QString& same = words[rng() % words.size()];
+            QVERIFY(s.setText(row, column, same).ok());
+            expected[{row, column}] = same;
+            break;
+        }
+        case 1: {
+            const QString equal = u"第%1号"_s.arg(rng() % 50);  // a new QString each time
+            QVERIFY(s.setText(row, column, equal).ok());
+            expected[{row, column}] = equal;
+            break;
+        }
+        case 2: {
+            const double v = numbers[rng() % numbers.size()];
+            QVERIFY(s.setNumber(row, column, v).ok());
+            expected[{row, column}] = v;
+            break;
+        }
+        default:
+            QVERIFY(s.setNumberFormat(row, column, u"0.00"_s).ok());  // the value stays
+            break;
+        }
+        if (i == 3000) {
+            QVERIFY(s.clearContents(30, 10, 60, 25).ok());
+            std::erase_if(expected, [](const auto& e) {
+                return e.first.first >= 30 && e.first.first <= 60 && e.first.second >= 10 && e.first.second <= 25;
+            });
+        }
+    }
+    auto check = [&](const Sheet& sheet) {
+        int seen = 0;
+        sheet.forEachCell([&](int row, int column, const Cell& c) {
+            ++seen;
+            const auto it = expected.find({row, column});
+            QVERIFY2(it != expected.end(), qPrintable(cellName(row, column)));
+            if (const QString* text = std::get_if<QString>(&it->second)) {
+                QCOMPARE(c.type, CellType::Text);
+                QCOMPARE(c.string, *text);
+            } else {
+                QCOMPARE(c.type, CellType::Number);
+                const double v = std::get<double>(it->second);
+                QCOMPARE(c.number, v);
+                QCOMPARE(std::signbit(c.number), std::signbit(v));
+            }
+            QCOMPARE(sheet.cell(row, column).number, c.number);
+        });
+        QCOMPARE(seen, int(expected.size()));
+    };
+    check(s);
+    const Workbook again = reopen(book);
+    // The file keeps -0 as the spreadsheet does, as 0: only the value counts.
+    for (auto& [at, v] : expected) {
+        if (const double* d = std::get_if<double>(&v); d && *d == 0)
+            v = 0.0;
+    }
+    check(again.sheet(0));
+}
+
+void TestWorkbook::stringPool()
+{
+    // Strings of every length a workbook holds, across the pool's blocks
+    // (from 256 units up to 65,536), come back as they went in; equal
+    // strings are found, strings added unindexed are not until indexed.
+    detail::StringPool pool;
+    std::vector<QString> strings;
+    std::mt19937 rng(3);
+    for (int length : {0, 1, 254, 255, 256, 1000, 32767, 65534, 65535, 3, 65535, 7}) {
+        QString s(length, Qt::Uninitialized);
+        for (QChar& c : s)
+            c = QChar(char16_t(rng() % 3 ? u'a' + rng() % 26 : 0x4E00 + rng() % 500));
+        strings.push_back(s);
+    }
+    for (int i = 0; i < 20000; ++i)
+        strings.push_back(QString::number(i * 7919));
+    for (const QString& s : strings)
+        QCOMPARE(pool.intern(s), quint32(&s - strings.data()));
+    QCOMPARE(pool.size(), quint32(strings.size()));
+    for (quint32 i = 0; i < pool.size(); ++i) {
+        QCOMPARE(pool.view(i), QStringView(strings[i]));
+        QCOMPARE(pool.string(i), strings[i]);
+        QCOMPARE(pool.isLatin1(i),
+                 std::all_of(strings[i].begin(), strings[i].end(), [](QChar c) { return c.unicode() < 0x100; }));
+        QCOMPARE(pool.intern(QString(strings[i])), i);  // an equal string, not the same one
+    }
+    const quint32 unindexed = pool.add(u"新的"_s);
+    QVERIFY(!pool.find(u"新的"));
+    pool.index(unindexed);
+    QCOMPARE(pool.find(u"新的"), std::optional(unindexed));
+    QCOMPARE(pool.intern(u"新的"), unindexed);
 }
 
 QTEST_GUILESS_MAIN(TestWorkbook)
