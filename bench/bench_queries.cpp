@@ -69,6 +69,7 @@ const char* routeName(queries::Route route)
     case queries::Route::ReadersFirst: return "readers first";
     case queries::Route::LendDay: return "by lend day";
     case queries::Route::ListOrder: return "in list order";
+    case queries::Route::ListOrderFromFirstDay: return "in list order from the first day";
     }
     return "?";
 }

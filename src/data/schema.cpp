@@ -76,6 +76,16 @@ const char16_t* const kVersion4[] = {
     u"DROP INDEX 借阅记录_出借时间",
 };
 
+// Version 5: the loans returned on a day before their lend day, as a wrong
+// clock on the desk's computer records them. They are the only loans of a
+// range of lend days that can come back before its first day; with them in
+// an index of their own (normally empty), the list of a range starts its walk
+// in list order at the range's first return day instead of walking every
+// loan returned before it.
+const char16_t* const kVersion5[] = {
+    u"CREATE INDEX 借阅记录_入库早于出借 ON 借阅记录 (入库时间, 出借时间) WHERE 入库时间 < 出借时间",
+};
+
 template <std::size_t N>
 void runAll(Connection& db, const char16_t* const (&statements)[N])
 {
@@ -91,6 +101,7 @@ void runStep(Connection& db, int version)
     case 2: runAll(db, kVersion2); break;
     case 3: runAll(db, kVersion3); break;
     case 4: runAll(db, kVersion4); break;
+    case 5: runAll(db, kVersion5); break;
     }
 }
 

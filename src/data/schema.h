@@ -6,7 +6,7 @@ namespace data {
 class Connection;
 
 // The version this build writes. PRAGMA user_version holds a file's version.
-inline constexpr int kSchemaVersion = 4;
+inline constexpr int kSchemaVersion = 5;
 
 // Refuses a file that the program must not take for its library, before
 // anything is written to it: a file without a single table (an empty file is

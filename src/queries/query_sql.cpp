@@ -47,6 +47,30 @@ const QString loanFromListOrder = u"FROM 借阅记录 INDEXED BY 借阅记录_�
                                   u"CROSS JOIN 用户数据 ON 用户数据.阅览证 = 借阅记录.阅览证 "_s
                                   u"CROSS JOIN 图书目录 ON 图书目录.ID = 借阅记录.书藉ID "_s;
 
+// The three parts of a range in list order, each of them the IDs of its
+// loans in that order: a query under OFFSET is neither merged into the
+// compound nor sorted again, and a compound without ORDER BY hands out its
+// parts one after the other, row by row. The open loans of the range are
+// found in the list-order index under Null; the loans returned before the
+// range's first day can only have been returned before they were lent, and
+// stand in an index of their own; the rest of the list-order index is walked
+// from the first day. Each part binds the range's first day and the day
+// after its last.
+const QString loanFromFirstDay =
+    u"FROM (SELECT 次序ID FROM (SELECT ID AS 次序ID FROM 借阅记录 INDEXED BY 借阅记录_列表次序 "_s
+    u"WHERE 借阅记录.入库时间 IS NULL AND 借阅记录.出借时间 >= ?1 AND 借阅记录.出借时间 < ?2 "_s
+    u"ORDER BY 借阅记录.出借时间 DESC, 借阅记录.ID DESC LIMIT -1 OFFSET 0) "_s
+    u"UNION ALL SELECT 次序ID FROM (SELECT ID AS 次序ID FROM 借阅记录 INDEXED BY 借阅记录_入库早于出借 "_s
+    u"WHERE 借阅记录.入库时间 < 借阅记录.出借时间 AND 借阅记录.入库时间 < ?1 "_s
+    u"AND 借阅记录.出借时间 >= ?1 AND 借阅记录.出借时间 < ?2 "_s
+    u"ORDER BY 借阅记录.入库时间, 借阅记录.出借时间 DESC, 借阅记录.ID DESC LIMIT -1 OFFSET 0) "_s
+    u"UNION ALL SELECT 次序ID FROM (SELECT ID AS 次序ID FROM 借阅记录 INDEXED BY 借阅记录_列表次序 "_s
+    u"WHERE 借阅记录.入库时间 >= ?1 AND 借阅记录.出借时间 >= ?1 AND 借阅记录.出借时间 < ?2 "_s
+    u"ORDER BY 借阅记录.入库时间, 借阅记录.出借时间 DESC, 借阅记录.ID DESC LIMIT -1 OFFSET 0)) AS 次序 "_s
+    u"CROSS JOIN 借阅记录 ON 借阅记录.ID = 次序.次序ID "_s
+    u"CROSS JOIN 用户数据 ON 用户数据.阅览证 = 借阅记录.阅览证 "_s
+    u"CROSS JOIN 图书目录 ON 图书目录.ID = 借阅记录.书藉ID "_s;
+
 // Loans sharing a return day and a lend day (dates carry no time of day)
 // would otherwise come in whatever order the route reads them.
 const QString loanOrder = u"ORDER BY 借阅记录.入库时间, 借阅记录.出借时间 DESC, 借阅记录.ID DESC"_s;
@@ -157,6 +181,9 @@ Query dateSearch(const QDate& start, const QDate& end, Route route)
     if (route == Route::LendDay) {
         return Query {sql::loanFromLendDay, range};
     }
+    if (route == Route::ListOrderFromFirstDay) {
+        return Query {sql::loanFromFirstDay, range};
+    }
     const QString& from = route == Route::ListOrder ? sql::loanFromListOrder : sql::loanFrom;
     return Query {from + u"where ((借阅记录.出借时间 >= ?) and (借阅记录.出借时间 < ?)) "_s + sql::loanOrder, range};
 }
@@ -192,7 +219,7 @@ Route routeFor(data::Connection& db, const PageInputs& in)
     }
     if (in.查询方式 == k按日期查询 && in.datesPicked && in.start.isValid() && in.end.isValid()) {
         const qint64 loans = db.scalar(sql::loansLent, {in.start, in.end.addDays(1), kFewLoans}).toLongLong();
-        return loans < kFewLoans ? Route::LendDay : Route::ListOrder;
+        return loans < kFewLoans ? Route::LendDay : Route::ListOrderFromFirstDay;
     }
     return Route::Plain;
 }

@@ -45,6 +45,7 @@ extern const QString loanOrder;  // open loans first, then by return day; newest
 extern const QString loanFromReadersFirst;  // from the readers
 extern const QString loanFromLendDay;       // from the loans, by lend day
 extern const QString loanFromListOrder;     // from the loans, in list order
+extern const QString loanFromFirstDay;      // a range's loans, in list order from its first day
 // The returned loans (a return date that is neither Null nor empty text).
 extern const QString purge;
 }  // namespace sql
@@ -76,6 +77,13 @@ enum class Route {
     // Every loan in list order through the index kept in that order, until
     // the screen is full: quick when many loans match, for nothing is sorted.
     ListOrder,
+    // The list order of a range of lend days in three parts, each read from
+    // where it starts: the open loans of the range, the loans returned before
+    // the range's first day (only a wrong clock records those), and the loans
+    // returned from that day on. Quick when the range holds many loans,
+    // wherever it lies: the walk skips the open loans of other days and every
+    // loan returned before the range began.
+    ListOrderFromFirstDay,
 };
 
 // The FROM, WHERE and ORDER BY pieces of the reader search: the loans of the
@@ -111,8 +119,10 @@ std::optional<Query> pageQuery(const PageInputs& inputs, const QString& bookColu
 Route routeFor(data::Connection& db, const PageInputs& inputs);
 // Names matched by fewer readers than this are read from the readers.
 inline constexpr int kFewReaders = 100;
-// Ranges holding fewer loans than this are read by lend day.
-inline constexpr int kFewLoans = 60000;
+// Ranges holding fewer loans than this are read by lend day: sorting them is
+// quick, and walking the list order from the first day would, for a range of
+// a few loans, find less than a screen and go on to the index's end.
+inline constexpr int kFewLoans = 5000;
 
 // The route that reads the whole of a loan search soonest, as an export does:
 // the matching loans sorted, whether a name or a range (walking the list order

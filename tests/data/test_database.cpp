@@ -320,8 +320,9 @@ void TestDatabase::firstStartCreatesTablesAndSettings()
     QCOMPARE(db.scalar(u"PRAGMA user_version"_s).toInt(), data::kSchemaVersion);
     const QStringList indexes = testing::Seeder(db).column(
         u"SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%' ORDER BY name"_s);
-    QCOMPARE(indexes.size(), 9);
+    QCOMPARE(indexes.size(), 10);
     QVERIFY(indexes.contains(u"用户数据_阅览证"_s));
+    QVERIFY(indexes.contains(u"借阅记录_入库早于出借"_s));
 
     // The file is encrypted: nothing of the plain SQLite header is readable.
     QFile file(folder.file(u"青禾文库.db"_s));
@@ -472,7 +473,7 @@ void TestDatabase::upgradesOlderVersion()
     QCOMPARE(
         library.db->scalar(u"SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%'"_s)
             .toInt(),
-        9);
+        10);
     QCOMPARE(testing::Seeder(*library.db).column(u"SELECT 姓名 FROM 用户数据"_s), QStringList {u"张三"_s});
 }
 

@@ -62,7 +62,7 @@ private:
 // 260 readers, 150 of them named 张; 400 copies; 3,000 loans over 40 days, so
 // that many share a lend day and a return day; some open (Null), some with
 // an empty return day, some of readers or copies that are gone; and a month
-// of 20,000 loans.
+// of 20,000 loans; and some loans returned before they were lent.
 void TestRoutes::initTestCase()
 {
     fixture_ = std::make_unique<testing::LibraryFixture>();
@@ -86,6 +86,14 @@ void TestRoutes::initTestCase()
                                                  : data::Value(lent.addDays(random.bounded(0, 5)));
             seed.loan(u"R%1"_s.arg(reader, 4, 10, QChar(u'0')), u"B%1"_s.arg(copy), lent, back, copy);
         }
+        // Returned before they were lent, as a desk whose clock was wrong
+        // records them: some before the first day of the ranges below.
+        for (int i = 0; i < 40; ++i) {
+            const QDate lent = kFirstDay.addDays(random.bounded(40));
+            const qint64 copy = random.bounded(1, 401);
+            seed.loan(u"R%1"_s.arg(random.bounded(1, 261), 4, 10, QChar(u'0')), u"B%1"_s.arg(copy), lent,
+                      lent.addDays(-random.bounded(1, 20)), copy);
+        }
         // A lend time of day, as an old file may hold.
         seed.loan(u"R0001"_s, u"B1"_s, u"2015-03-05 09:30:00"_s, {}, 1);
         // A busy January: more loans than the lend-day route sorts.
@@ -101,7 +109,7 @@ void TestRoutes::everyRouteGivesThePlainRows_data()
     QTest::addColumn<queries::PageInputs>("search");
     QTest::addColumn<QList<Route>>("routes");
     const QList<Route> nameRoutes {Route::ReadersFirst, Route::ListOrder};
-    const QList<Route> dateRoutes {Route::LendDay, Route::ListOrder};
+    const QList<Route> dateRoutes {Route::LendDay, Route::ListOrder, Route::ListOrderFromFirstDay};
 
     QTest::newRow("a common name") << nameSearch(u"张"_s) << nameRoutes;
     QTest::newRow("a rare name") << nameSearch(u"张15"_s) << nameRoutes;
@@ -164,7 +172,7 @@ void TestRoutes::routeFollowsWhatTheSearchMatches_data()
     QTest::newRow("nobody") << nameSearch(u"王"_s) << Route::ReadersFirst;
     QTest::newRow("a card") << nameSearch(u"R0007"_s) << Route::Plain;
     QTest::newRow("a week of loans") << dateSearch(kFirstDay, kFirstDay.addDays(6)) << Route::LendDay;
-    QTest::newRow("a busy month") << dateSearch(QDate(2016, 1, 1), QDate(2016, 1, 31)) << Route::ListOrder;
+    QTest::newRow("a busy month") << dateSearch(QDate(2016, 1, 1), QDate(2016, 1, 31)) << Route::ListOrderFromFirstDay;
     queries::PageInputs books;
     books.查询方式 = queries::k所有书籍;
     QTest::newRow("a book list") << books << Route::Plain;
