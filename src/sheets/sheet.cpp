@@ -1,7 +1,9 @@
 // Reading and changing the cells, formats and column widths of one sheet.
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "sheets/biff_records.h"
 #include "sheets/numbers.h"
@@ -155,9 +157,35 @@ void fillFormat(Cell& c, const detail::WorkbookData& book, quint16 xf)
     }
 }
 
+// Puts `text` into `to` for a walk: into the characters `to` holds when
+// no one else holds them, else into the characters kept in `spare`. A walk
+// over a large sheet so hands out every text without making a QString for
+// each string and counting references to it. A visitor that kept the text
+// of the cell before keeps it: shared characters are never written.
+void writeText(QString& to, QStringView text, QString& spare)
+{
+    if (!to.isDetached())
+        to = std::exchange(spare, QString());
+    to.resize(text.size());
+    std::copy_n(text.utf16(), text.size(), reinterpret_cast<char16_t*>(to.data()));
+}
+
+// Empties `to` (null, as for a cell without text), keeping characters no
+// one else holds in `spare` for the next text of a walk.
+void parkText(QString& to, QString* spare)
+{
+    if (spare && to.isDetached())
+        *spare = std::exchange(to, QString());
+    else
+        to = QString();
+}
+
 // The value part of a cell as the interface shows it: from its slot, or
-// empty when there is none. `c` may hold the previous cell of a walk.
-void fillValue(Cell& c, const detail::WorkbookData& book, const detail::SheetData& sh, const CellSlot* s)
+// empty when there is none. `c` may hold the previous cell of a walk; a walk
+// passes `spare` and gets the pool's texts as characters of its own (see
+// writeText), a single cell shares the pool's QString.
+void fillValue(Cell& c, const detail::WorkbookData& book, const detail::SheetData& sh, const CellSlot* s,
+               QString* spare = nullptr)
 {
     c.type = CellType::Empty;
     c.number = 0;
@@ -169,6 +197,12 @@ void fillValue(Cell& c, const detail::WorkbookData& book, const detail::SheetDat
     case Kind::Blank: break;
     case Kind::Text:
         c.type = CellType::Text;
+        if (spare) {
+            // An empty string stays null, as the pool's QString of it is.
+            if (const QStringView v = book.strings.view(s->value); !v.isEmpty())
+                return writeText(c.string, v, *spare);
+            break;
+        }
         text = &book.strings.string(s->value);
         break;
     case Kind::Rk:
@@ -212,7 +246,7 @@ void fillValue(Cell& c, const detail::WorkbookData& book, const detail::SheetDat
     if (text)
         assign(c.string, *text);
     else if (!c.string.isNull())
-        c.string = QString();
+        parkText(c.string, spare);
 }
 
 }  // namespace
@@ -257,6 +291,7 @@ void Sheet::forEachCell(const std::function<void(int, int, const Cell&)>& visit)
     Cell c;
     c.date1904 = book_->date1904;
     int xf = -1;  // the XF `c` shows: neighbouring cells mostly share one
+    QString spare;
     for (const auto& row : d_->rows) {
         for (const CellSlot& s : row.cells) {
             if (s.kind == Kind::Blank)
@@ -265,7 +300,7 @@ void Sheet::forEachCell(const std::function<void(int, int, const Cell&)>& visit)
                 xf = s.xf;
                 fillFormat(c, *book_, s.xf);
             }
-            fillValue(c, *book_, *d_, &s);
+            fillValue(c, *book_, *d_, &s, &spare);
             if (!c.isEmpty())
                 visit(row.row + 1, s.col + 1, c);
         }
