@@ -142,14 +142,25 @@ void assign(QString& to, const QString& from)
         to = from;
 }
 
-// The format part of a cell as the interface shows it: from XF `xf`.
-void fillFormat(Cell& c, const detail::WorkbookData& book, quint16 xf)
+// The format part of a cell as the interface shows it: from XF `xf`. A
+// walk passes `previous`, which holds the format string `c` showed before
+// the one it shows now: cells mostly alternate between two formats (a date
+// column among general ones), and swapping them back costs no reference
+// counting.
+void fillFormat(Cell& c, const detail::WorkbookData& book, quint16 xf, QString* previous = nullptr)
 {
     if (xf < book.xfs.size()) {
         const auto& v = book.xfView(xf);
         c.numberFormatId = v.numberFormatId;
         c.alignment = HAlign(v.alignment);
-        assign(c.numberFormat, v.numberFormat);
+        const QString& to = v.numberFormat;
+        if (previous && previous->constData() == to.constData() && previous->size() == to.size()) {
+            c.numberFormat.swap(*previous);
+            return;
+        }
+        if (previous)
+            previous->swap(c.numberFormat);
+        assign(c.numberFormat, to);
     } else {
         c.numberFormatId = 0;
         c.alignment = HAlign::General;
@@ -291,14 +302,14 @@ void Sheet::forEachCell(const std::function<void(int, int, const Cell&)>& visit)
     Cell c;
     c.date1904 = book_->date1904;
     int xf = -1;  // the XF `c` shows: neighbouring cells mostly share one
-    QString spare;
+    QString spare, previousFormat;
     for (const auto& row : d_->rows) {
         for (const CellSlot& s : row.cells) {
             if (s.kind == Kind::Blank)
                 continue;
             if (s.xf != xf) {
                 xf = s.xf;
-                fillFormat(c, *book_, s.xf);
+                fillFormat(c, *book_, s.xf, &previousFormat);
             }
             fillValue(c, *book_, *d_, &s, &spare);
             if (!c.isEmpty())
