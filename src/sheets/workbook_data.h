@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -167,7 +168,14 @@ struct SheetData {
     {
         std::array<char, 16> shape {};
         std::copy_n(bytes + 6, 10, shape.begin() + 6);
-        if (rowShapes.empty() || rowShapes.back() != shape)
+        // Compared as two words: a sheet asks once per row, and a library
+        // call for 16 bytes costs more than the comparison.
+        auto words = [](const std::array<char, 16>& a) {
+            std::array<quint64, 2> w;
+            std::memcpy(w.data(), a.data(), sizeof w);
+            return w;
+        };
+        if (rowShapes.empty() || words(rowShapes.back()) != words(shape))
             rowShapes.push_back(shape);
         return quint32(rowShapes.size() - 1);
     }
