@@ -1,7 +1,9 @@
 // Reading and changing the cells, formats and column widths of one sheet.
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "sheets/biff_records.h"
 #include "sheets/numbers.h"
@@ -140,14 +142,25 @@ void assign(QString& to, const QString& from)
         to = from;
 }
 
-// The format part of a cell as the interface shows it: from XF `xf`.
-void fillFormat(Cell& c, const detail::WorkbookData& book, quint16 xf)
+// The format part of a cell as the interface shows it: from XF `xf`. A
+// walk passes `previous`, which holds the format string `c` showed before
+// the one it shows now: cells mostly alternate between two formats (a date
+// column among general ones), and swapping them back costs no reference
+// counting.
+void fillFormat(Cell& c, const detail::WorkbookData& book, quint16 xf, QString* previous = nullptr)
 {
     if (xf < book.xfs.size()) {
         const auto& v = book.xfView(xf);
         c.numberFormatId = v.numberFormatId;
         c.alignment = HAlign(v.alignment);
-        assign(c.numberFormat, v.numberFormat);
+        const QString& to = v.numberFormat;
+        if (previous && previous->constData() == to.constData() && previous->size() == to.size()) {
+            c.numberFormat.swap(*previous);
+            return;
+        }
+        if (previous)
+            previous->swap(c.numberFormat);
+        assign(c.numberFormat, to);
     } else {
         c.numberFormatId = 0;
         c.alignment = HAlign::General;
@@ -155,9 +168,35 @@ void fillFormat(Cell& c, const detail::WorkbookData& book, quint16 xf)
     }
 }
 
+// Puts `text` into `to` for a walk: into the characters `to` holds when
+// no one else holds them, else into the characters kept in `spare`. A walk
+// over a large sheet so hands out every text without making a QString for
+// each string and counting references to it. A visitor that kept the text
+// of the cell before keeps it: shared characters are never written.
+void writeText(QString& to, QStringView text, QString& spare)
+{
+    if (!to.isDetached())
+        to = std::exchange(spare, QString());
+    to.resize(text.size());
+    std::copy_n(text.utf16(), text.size(), reinterpret_cast<char16_t*>(to.data()));
+}
+
+// Empties `to` (null, as for a cell without text), keeping characters no
+// one else holds in `spare` for the next text of a walk.
+void parkText(QString& to, QString* spare)
+{
+    if (spare && to.isDetached())
+        *spare = std::exchange(to, QString());
+    else
+        to = QString();
+}
+
 // The value part of a cell as the interface shows it: from its slot, or
-// empty when there is none. `c` may hold the previous cell of a walk.
-void fillValue(Cell& c, const detail::WorkbookData& book, const detail::SheetData& sh, const CellSlot* s)
+// empty when there is none. `c` may hold the previous cell of a walk; a walk
+// passes `spare` and gets the pool's texts as characters of its own (see
+// writeText), a single cell shares the pool's QString.
+void fillValue(Cell& c, const detail::WorkbookData& book, const detail::SheetData& sh, const CellSlot* s,
+               QString* spare = nullptr)
 {
     c.type = CellType::Empty;
     c.number = 0;
@@ -169,6 +208,12 @@ void fillValue(Cell& c, const detail::WorkbookData& book, const detail::SheetDat
     case Kind::Blank: break;
     case Kind::Text:
         c.type = CellType::Text;
+        if (spare) {
+            // An empty string stays null, as the pool's QString of it is.
+            if (const QStringView v = book.strings.view(s->value); !v.isEmpty())
+                return writeText(c.string, v, *spare);
+            break;
+        }
         text = &book.strings.string(s->value);
         break;
     case Kind::Rk:
@@ -212,7 +257,7 @@ void fillValue(Cell& c, const detail::WorkbookData& book, const detail::SheetDat
     if (text)
         assign(c.string, *text);
     else if (!c.string.isNull())
-        c.string = QString();
+        parkText(c.string, spare);
 }
 
 }  // namespace
@@ -257,15 +302,16 @@ void Sheet::forEachCell(const std::function<void(int, int, const Cell&)>& visit)
     Cell c;
     c.date1904 = book_->date1904;
     int xf = -1;  // the XF `c` shows: neighbouring cells mostly share one
+    QString spare, previousFormat;
     for (const auto& row : d_->rows) {
         for (const CellSlot& s : row.cells) {
             if (s.kind == Kind::Blank)
                 continue;
             if (s.xf != xf) {
                 xf = s.xf;
-                fillFormat(c, *book_, s.xf);
+                fillFormat(c, *book_, s.xf, &previousFormat);
             }
-            fillValue(c, *book_, *d_, &s);
+            fillValue(c, *book_, *d_, &s, &spare);
             if (!c.isEmpty())
                 visit(row.row + 1, s.col + 1, c);
         }

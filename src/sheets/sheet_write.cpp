@@ -219,6 +219,9 @@ private:
     std::vector<quint32> cellTable()
     {
         std::vector<quint32> dbCells;
+        // A ROW record's row and span come from the row: one record for
+        // every row that was not read with one.
+        const auto plainRow = out::defaultRow(0, sh_.defaultRowHeight);
         size_t i = 0;
         while (i < rows_.size()) {
             const int block = rows_[i]->row / r::kRowsPerBlock;
@@ -228,7 +231,7 @@ private:
             const qsizetype firstRowPos = w_.pos();
             for (size_t k = i; k < end; ++k) {
                 const RowData& row = *rows_[k];
-                const auto base = row.hasRecord ? row.record : out::defaultRow(row.row, sh_.defaultRowHeight);
+                const auto& base = row.hasRecord ? sh_.rowShapes[row.shape] : plainRow;
                 if (row.cells.empty())
                     out::row(w_, base, row.row, 0, 0);
                 else

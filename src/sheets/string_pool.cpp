@@ -87,13 +87,13 @@ quint32 StringPool::hash(QStringView s)
 
 void StringPool::grow()
 {
-    std::vector<quint32> old(std::max<size_t>(64, table_.size() * 2), kEmpty);
+    std::vector<quint64> old(std::max<size_t>(64, table_.size() * 2), kEmpty);
     old.swap(table_);
     const size_t mask = table_.size() - 1;
-    for (quint32 e : old) {
+    for (quint64 e : old) {
         if (e == kEmpty)
             continue;
-        size_t i = hashes_[e] & mask;
+        size_t i = hashOf(e) & mask;
         while (table_[i] != kEmpty)
             i = (i + 1) & mask;
         table_[i] = e;
@@ -104,20 +104,17 @@ void StringPool::index(quint32 i)
 {
     if ((indexed_ + 1) * 4 > table_.size() * 3)  // at most three quarters full
         grow();
-    if (hashes_.size() < at_.size())
-        hashes_.resize(at_.size());
     const QStringView s = view(i);
     const quint32 h = hash(s);
     const size_t mask = table_.size() - 1;
     for (size_t k = h & mask;; k = (k + 1) & mask) {
-        const quint32 e = table_[k];
+        const quint64 e = table_[k];
         if (e == kEmpty) {
-            table_[k] = i;
-            hashes_[i] = h;
+            table_[k] = entry(h, i);
             ++indexed_;
             return;
         }
-        if (hashes_[e] == h && same(view(e), s))
+        if (hashOf(e) == h && same(view(indexOf(e)), s))
             return;  // an equal string is indexed already; either serves
     }
 }
@@ -129,9 +126,9 @@ std::optional<quint32> StringPool::find(QStringView s) const
     const quint32 h = hash(s);
     const size_t mask = table_.size() - 1;
     for (size_t k = h & mask; table_[k] != kEmpty; k = (k + 1) & mask) {
-        const quint32 e = table_[k];
-        if (hashes_[e] == h && same(view(e), s))
-            return e;
+        const quint64 e = table_[k];
+        if (hashOf(e) == h && same(view(indexOf(e)), s))
+            return indexOf(e);
     }
     return std::nullopt;
 }
@@ -144,14 +141,12 @@ quint32 StringPool::intern(QStringView s)
     const size_t mask = table_.size() - 1;
     size_t k = h & mask;
     for (; table_[k] != kEmpty; k = (k + 1) & mask) {
-        const quint32 e = table_[k];
-        if (hashes_[e] == h && same(view(e), s))
-            return e;
+        const quint64 e = table_[k];
+        if (hashOf(e) == h && same(view(indexOf(e)), s))
+            return indexOf(e);
     }
     const quint32 i = add(s);
-    hashes_.resize(i);  // strings added unindexed before this one have no hash
-    hashes_.push_back(h);
-    table_[k] = i;
+    table_[k] = entry(h, i);
     ++indexed_;
     return i;
 }

@@ -59,7 +59,13 @@ public:
 private:
     static constexpr int kBlockBits = 16;  // a block holds at most 2^16 units
     static constexpr quint32 kOffsetMask = (1u << kBlockBits) - 1;
-    static constexpr quint32 kEmpty = 0xFFFFFFFF;
+    // A table entry: the string's hash in the high half, its index in the
+    // low half. Probing compares hashes without reaching into another array,
+    // and growing the table moves entries without hashing again.
+    static constexpr quint64 kEmpty = ~quint64(0);
+    static quint64 entry(quint32 hash, quint32 i) { return quint64(hash) << 32 | i; }
+    static quint32 indexOf(quint64 e) { return quint32(e); }
+    static quint32 hashOf(quint64 e) { return quint32(e >> 32); }
     enum : quint8 { kUnknown, kYes, kNo };
     static bool fitsLatin1(QStringView s);
 
@@ -76,11 +82,10 @@ private:
     qsizetype used_ = 0;                               // units used in the last block
     std::vector<quint32> at_;                          // string → block << 16 | offset of its length
     mutable std::vector<quint8> latin1_;               // string → kUnknown, kYes or kNo
-    std::vector<quint32> hashes_;                      // string → its hash, once indexed
     // An open-addressing table of indexed strings: a generic hash of QStrings
     // costs several times more, and a large export interns hundreds of
     // thousands of them.
-    std::vector<quint32> table_;
+    std::vector<quint64> table_;
     size_t indexed_ = 0;
     mutable std::vector<QString> made_;  // string → its QString, once asked for
 };

@@ -7,6 +7,10 @@
 
 #include <array>
 
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
+
 #include "sheets/cfb_format.h"
 #include "sheets/file_kind.h"
 #include "sheets/numbers.h"
@@ -161,6 +165,28 @@ Result<QByteArray> Workbook::toBytes() const
     return bytes;
 }
 
+namespace {
+
+// How many bytes of a large workbook are written before the system is asked
+// to start putting them on disk.
+constexpr qint64 kWritebackBytes = 1 << 20;
+
+// Asks the system to start writing to disk what was written to a file so
+// far, without waiting for it: a save ends by waiting until the whole file
+// is on disk, and finds most of a large file there already instead of
+// starting on all of it then.
+void startWriteback(QFileDevice* file)
+{
+#ifdef Q_OS_LINUX
+    if (file && file->handle() >= 0 && file->flush())
+        ::sync_file_range(file->handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(file);
+#endif
+}
+
+}  // namespace
+
 Status Workbook::write(QIODevice& device) const
 {
     // The Workbook stream goes to the device as it is made, after a first
@@ -171,8 +197,20 @@ Status Workbook::write(QIODevice& device) const
     // Readers expect the Workbook stream outside the mini stream: a stream
     // shorter than its cutoff is padded after its last EOF, where readers stop.
     const qint64 size = std::max<qint64>(stream.size(), cfb::kMiniStreamCutoff);
+    // The stream goes to the file through the container's writer, which
+    // stands between: the file itself is the device given.
+    QFileDevice* file = qobject_cast<QFileDevice*>(&device);
     auto writeStream = [&](QIODevice& out) -> Status {
-        biff::RecordWriter w([&out](QByteArrayView b) { return out.write(b.data(), b.size()) == b.size(); });
+        qint64 unsynced = 0;
+        biff::RecordWriter w([&out, &unsynced, file](QByteArrayView b) {
+            if (out.write(b.data(), b.size()) != b.size())
+                return false;
+            if ((unsynced += b.size()) >= kWritebackBytes) {
+                startWriteback(file);
+                unsynced = 0;
+            }
+            return true;
+        });
         if (Status st = stream.write(w); !st)
             return st;
         const QByteArray padding(size - stream.size(), '\0');

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -117,12 +118,16 @@ private:
     size_t left_ = 0;
 };
 
+// A row in 24 bytes: a sheet holds tens of thousands of them. Its ROW
+// record lives apart, in its sheet's rowShapes, shared with the rows before
+// it that have the same height and format, as most rows do.
 struct RowData {
-    quint16 row;                     // 0-based
-    bool hasRecord = false;          // a ROW record was read or is needed
-    std::array<char, 16> record {};  // the ROW record as read
+    quint16 row;             // 0-based
+    bool hasRecord = false;  // a ROW record was read or is needed
+    quint32 shape = 0;       // with a record: its index in SheetData::rowShapes
     CellRow cells;
 };
+static_assert(sizeof(RowData) <= 24);
 
 struct ColumnInfo {
     bool present = false;  // a COLINFO covers the column
@@ -142,8 +147,11 @@ struct SheetData {
     bool dirty = false;            // its cell table must be written anew
 
     std::vector<RowData> rows;  // ascending by row
-    CellStore cellStore;        // where the rows' cells live
-    size_t rowHint = 0;         // where the last row looked up was: cells mostly come row after row
+    // ROW records as read, without the row and the span of its cells (the
+    // first 6 bytes, zero here), which are written from the row's cells.
+    std::vector<std::array<char, 16>> rowShapes;
+    CellStore cellStore;  // where the rows' cells live
+    size_t rowHint = 0;   // where the last row looked up was: cells mostly come row after row
     std::array<ColumnInfo, 256> cols {};
     std::vector<Formula> formulas;
     std::vector<double> numbers;           // the numbers of Kind::Number cells
@@ -155,6 +163,22 @@ struct SheetData {
     RowData* findRow(int row);
     const RowData* findRow(int row) const;
     RowData& row(int row);  // creates it
+    // The index in rowShapes of a ROW record's `bytes` (kRowSize of them).
+    quint32 rowShape(const char* bytes)
+    {
+        std::array<char, 16> shape {};
+        std::copy_n(bytes + 6, 10, shape.begin() + 6);
+        // Compared as two words: a sheet asks once per row, and a library
+        // call for 16 bytes costs more than the comparison.
+        auto words = [](const std::array<char, 16>& a) {
+            std::array<quint64, 2> w;
+            std::memcpy(w.data(), a.data(), sizeof w);
+            return w;
+        };
+        if (rowShapes.empty() || words(rowShapes.back()) != words(shape))
+            rowShapes.push_back(shape);
+        return quint32(rowShapes.size() - 1);
+    }
     const CellSlot* findCell(int row, int col) const;
     CellSlot* findCell(int row, int col);
     CellSlot& cellSlot(int row, int col, quint16 xfIfNew);  // creates a blank one
@@ -177,8 +201,8 @@ struct SheetData {
     quint16 inheritedXf(int row, int col) const { return inheritedXf(findRow(row), col); }
     quint16 inheritedXf(const RowData* row, int col) const
     {
-        if (row && row->hasRecord && (biff::u16(row->record.data() + 12) & 0x0080))
-            return biff::u16(row->record.data() + 14) & 0x0FFF;  // the row carries a format of its own
+        if (row && row->hasRecord && (biff::u16(rowShapes[row->shape].data() + 12) & 0x0080))
+            return biff::u16(rowShapes[row->shape].data() + 14) & 0x0FFF;  // the row carries a format of its own
         if (col >= 0 && col < rec::kMaxColumns && cols[size_t(col)].present)
             return cols[size_t(col)].xf;
         return rec::kDefaultCellXf;

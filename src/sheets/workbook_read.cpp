@@ -271,7 +271,7 @@ private:
                 row_ = nullptr;  // the rows may move
                 RowData& row = sh_.row(u16(p));
                 row.hasRecord = true;
-                std::copy_n(p, r::kRowSize, row.record.begin());
+                row.shape = sh_.rowShape(p);
                 const int span = u16(p + 4) - u16(p + 2);
                 if (row.cells.empty() && span > 0)
                     sh_.cellStore.reserve(row.cells, size_t(std::min(span, 32)));  // a claim, so only a modest one

@@ -106,16 +106,20 @@ void writeSst(biff::RecordWriter& w, const WorkbookData& book, const SstPlan& pl
     std::vector<out::ExtSstBucket> buckets;
     biff::SstWriter sst(w);
     sst.start(plan.totalRefs, quint32(count));
+    const bool anyRich = !book.richParts.empty();
+    int untilBucket = 0;  // strings until the next bucket starts: counted down, not divided out
     for (int i = 0; i < count; ++i) {
         qsizetype pos;
         quint16 offset;
         const quint32 p = plan.entries[size_t(i)];
-        if (book.richParts.count(p))
+        if (anyRich && book.richParts.count(p))
             sst.add(book.richString(p), pos, offset);
         else
             sst.add(book.strings.view(p), !book.strings.isLatin1(p), pos, offset);
-        if (i % perBucket == 0)
+        if (untilBucket-- == 0) {
             buckets.push_back({quint32(pos), offset});
+            untilBucket = perBucket - 1;
+        }
     }
     sst.finish();
     out::extSst(w, perBucket, buckets);
