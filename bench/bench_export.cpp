@@ -283,12 +283,7 @@ int main(int argc, char** argv)
 
     if (argc > 2 && qstrcmp(argv[2], "prepared") == 0)
         return 0;
-    data::Library library = bench::openBenchLibrary();
-    if (qEnvironmentVariableIsEmpty("QINGHE_BENCH_KEEP_STATS")) {
-        library.db->exec(u"DROP TABLE IF EXISTS sqlite_stat1"_s);
-        library = {};
-        library = data::openLibrary(bench::benchDataDir(), QStringLiteral(QINGHE_CONFIG_DIR));
-    }
+    data::Library library = bench::openBenchLibraryAsKept();
     data::Connection& db = *library.db;
     const queries::PageInputs loanDates = dateSearchOf(db, QDate(2024, 1, 1), 60000);
     fromDatabase(db, "library: loans by date", *queries::queryExport(loanDates).description);

@@ -3,7 +3,7 @@
 // returned loans beside one DELETE of the same rows.
 //
 //   cmake --build build --target bench_queries
-//   cd /work/main && QT_QPA_PLATFORM=offscreen build/bench/bench_queries
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_queries
 //
 // The program never gathers the engine's statistics (ANALYZE), so the lists
 // run on a copy without them, as a library's own file is;
@@ -141,12 +141,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     {
-        data::Library library = bench::openBenchLibrary();
-        if (qEnvironmentVariableIsEmpty("QINGHE_BENCH_KEEP_STATS")) {
-            library.db->exec(u"DROP TABLE IF EXISTS sqlite_stat1"_s);
-            library = {};
-            library = data::openLibrary(bench::benchDataDir(), QStringLiteral(QINGHE_CONFIG_DIR));
-        }
+        data::Library library = bench::openBenchLibraryAsKept();
         data::Connection& db = *library.db;
         QuietDesktop desktop;
         Form1 form(db, desktop, library.dataDir, 0);

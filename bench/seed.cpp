@@ -197,6 +197,17 @@ data::Library openBenchLibrary()
     return data::openLibrary(lastDir, templateDir());
 }
 
+data::Library openBenchLibraryAsKept()
+{
+    data::Library library = openBenchLibrary();
+    if (qEnvironmentVariableIsEmpty("QINGHE_BENCH_KEEP_STATS")) {
+        library.db->exec(u"DROP TABLE IF EXISTS sqlite_stat1"_s);
+        library = {};
+        library = data::openLibrary(lastDir, templateDir());
+    }
+    return library;
+}
+
 QString benchDataDir()
 {
     return lastDir;

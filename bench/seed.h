@@ -34,5 +34,9 @@ void seedLibrary(data::Connection& db, const SeedOptions& options = {});
 // $QINGHE_BENCH_CACHE or build-bench-data/ beside the working directory.
 data::Library openBenchLibrary();
 QString benchDataDir();  // the folder of the last openBenchLibrary()
+// openBenchLibrary() as a school's own file is: the program never gathers the
+// engine's statistics (ANALYZE), so the copy goes without those the seeding
+// tool gathered, unless QINGHE_BENCH_KEEP_STATS=1 keeps them.
+data::Library openBenchLibraryAsKept();
 
 }  // namespace bench
