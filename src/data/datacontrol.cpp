@@ -44,7 +44,6 @@ void DataControl::forget()
     ends_.clear();
     rows_ = 0;
     colors_.clear();
-    failure_.clear();
 }
 
 void DataControl::clear()
@@ -173,15 +172,14 @@ void DataControl::fetch(int count)
     // rows inside beginInsertRows/endInsertRows.
     const std::size_t cellsBefore = ends_.size();
     int read = 0;
-    bool failed = false;
+    std::optional<QString> failure;
     try {
         read = readRows(count);
     } catch (const DbError& error) {
         // Called from the view's painting: nothing may throw here. The list
         // keeps every row read before the failure and says that it ends
         // short; the next refresh reads it again.
-        failure_ = error.message();
-        failed = true;
+        failure = error.message();
         statement_.reset();
         // Drop the cells of a row that was only half read.
         const std::size_t columns = std::size_t(qMax(1, int(columns_.size())));
@@ -195,8 +193,8 @@ void DataControl::fetch(int count)
         rows_ += read;
         endInsertRows();
     }
-    if (failed) {
-        emit readFailed(rows_, failure_);
+    if (failure) {
+        emit readFailed(rows_, *failure);
     }
 }
 

@@ -61,11 +61,6 @@ public:
     bool allFetched() const { return !statement_.has_value(); }
     QStringList columnNames() const { return columns_; }
 
-    // Why the list stopped short of its end since the last Refresh(): a
-    // failure met while reading on (a damaged page of the file). Empty while
-    // the list is whole or still reading.
-    QString readFailure() const { return failure_; }
-
     void setCellColor(int row, int column, const QColor& color);
     QColor cellColor(int row, int column) const;
 
@@ -100,7 +95,6 @@ private:
     int rows_ = 0;
     QHash<quint64, QColor> colors_;
     bool released_ = false;
-    QString failure_;
 };
 
 }  // namespace data
