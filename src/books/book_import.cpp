@@ -4,7 +4,7 @@
 #include "data/codes.h"
 #include "data/database.h"
 #include "data/settings.h"
-#include "sheets/import_file.h"
+#include "workbooks/import_file.h"
 
 #include <QDir>
 
@@ -132,7 +132,7 @@ QString BookImport::question() const
 BookImport checkBookImport(const sheets::Workbook& book)
 {
     BookImport checked;
-    const auto lines = sheets::forEachDataLine(
+    const auto lines = workbooks::forEachDataLine(
         book.activeSheet(), data::bookImportFileName(), ColumnCount, [&](int row, const QStringList& cells) {
             if (data::isCard(cells[Barcode])) {
                 checked = refused(
@@ -162,7 +162,7 @@ BookImport checkBookImport(const sheets::Workbook& book)
 
 BookImport checkBookImport(const QString& dataDir)
 {
-    auto book = sheets::openImportFile({dataDir, data::bookImportFileName(), importHeader()});
+    auto book = workbooks::openImportFile({dataDir, data::bookImportFileName(), importHeader()});
     if (!book)
         return refused(book.error().message);
     return checkBookImport(book.value());

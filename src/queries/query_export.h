@@ -4,7 +4,7 @@
 #pragma once
 
 #include "queries/query_sql.h"
-#include "sheets/export_fill.h"
+#include "workbooks/export_fill.h"
 
 #include <optional>
 
@@ -18,7 +18,7 @@ extern const QString loanExportSelect;  // 阅览证 姓名 性别 联系电话 
 
 struct QueryExport {
     // What to export; nothing when there is no export to run.
-    std::optional<sheets::ExportDescription> description;
+    std::optional<workbooks::ExportDescription> description;
     // Without a description: what the user is told, or empty for nothing at all.
     QString message;
 };

@@ -312,7 +312,7 @@ void QueryPage::Command18_Click()
 void QueryPage::Command10_Click()
 {
     // The open workbook is told first, even before any query of the page.
-    if (sheets::exportWorkbookLock(ctx_.dataDir())) {
+    if (workbooks::exportWorkbookLock(ctx_.dataDir())) {
         ctx_.message(kWorkbookOpen);
         return;
     }

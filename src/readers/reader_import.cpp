@@ -3,7 +3,7 @@
 #include "data/codes.h"
 #include "data/database.h"
 #include "data/settings.h"
-#include "sheets/import_file.h"
+#include "workbooks/import_file.h"
 
 #include <string_view>
 #include <unordered_map>
@@ -78,7 +78,7 @@ QString ReaderImport::question() const
 ReaderImport readReaderImport(const sheets::Workbook& book)
 {
     ReaderImport read;
-    const auto lines = sheets::forEachDataLine(
+    const auto lines = workbooks::forEachDataLine(
         book.activeSheet(), data::readerImportFileName(), ColumnCount, [&](int row, const QStringList& cells) {
             read.lines.push_back({row, cells[Card], cells[Name], cells[Sex], cells[Phone], cells[Address]});
             return true;
@@ -92,7 +92,7 @@ ReaderImport readReaderImport(const sheets::Workbook& book)
 
 ReaderImport readReaderImport(const QString& dataDir)
 {
-    auto book = sheets::openImportFile({dataDir, data::readerImportFileName(), importHeader()});
+    auto book = workbooks::openImportFile({dataDir, data::readerImportFileName(), importHeader()});
     if (!book)
         return refused(book.error().message);
     return readReaderImport(book.value());

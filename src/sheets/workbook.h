@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "sheets/cfb.h"
+#include "sheets/limits.h"
 #include "sheets/result.h"
 
 class QIODevice;

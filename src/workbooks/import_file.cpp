@@ -1,14 +1,20 @@
-#include "sheets/import_file.h"
+#include "workbooks/import_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include "sheets/biff_records.h"
-
 using namespace Qt::StringLiterals;
+using sheets::Cell;
+using sheets::CellType;
+using sheets::Error;
+using sheets::Ok;
+using sheets::Result;
+using sheets::Sheet;
+using sheets::Status;
+using sheets::Workbook;
 
-namespace sheets {
+namespace workbooks {
 
 namespace {
 
@@ -112,12 +118,12 @@ Result<int> forEachDataLine(const Sheet& sheet, const QString& fileName, int col
     Q_ASSERT(columns >= 1);
     QStringList cells(columns);
     int visited = 0;
-    for (int row = 2; row <= rec::kMaxRows; ++row) {
+    for (int row = 2; row <= sheets::kMaxRows; ++row) {
         for (int column = 1; column <= columns; ++column) {
             const Cell cell = sheet.cell(row, column);
             if (cell.type == CellType::Error) {
                 return Error {u"在“%1”文件的第%2行%3列中发现错误值%4，请改正后再导入。"_s.arg(
-                    fileName, QString::number(row), columnName(column), cell.text())};
+                    fileName, QString::number(row), sheets::columnName(column), cell.text())};
             }
             cells[column - 1] = cell.text();
             // An empty A cell ends the data; the cells beside it are not read.
@@ -131,4 +137,4 @@ Result<int> forEachDataLine(const Sheet& sheet, const QString& fileName, int col
     return visited;
 }
 
-}  // namespace sheets
+}  // namespace workbooks

@@ -15,7 +15,7 @@
 #include "sheets/result.h"
 #include "sheets/workbook.h"
 
-namespace sheets {
+namespace workbooks {
 
 struct ImportFile {
     QString folder;      // the data folder
@@ -33,7 +33,7 @@ struct ImportFile {
 // now lies; an existing file is never written. Where only an .xlsx of that
 // name lies in the folder, the message asks for it to be saved as an Excel
 // 97-2003 workbook instead, and no template is made beside it.
-Result<Workbook> openImportFile(const ImportFile& file);
+sheets::Result<sheets::Workbook> openImportFile(const ImportFile& file);
 
 // The sentence for a write pass that failed and was rolled back.
 QString importWriteFailed(const QString& fileName, const QString& reason);
@@ -50,7 +50,7 @@ QString importWriteFailed(const QString& fileName, const QString& reason);
 // line is visited: its text is no value to store, and "#REF!" would pass
 // for a reader's card. The error names the file (`fileName`), the cell and
 // the value.
-Result<int> forEachDataLine(const Sheet& sheet, const QString& fileName, int columns,
+sheets::Result<int> forEachDataLine(const sheets::Sheet& sheet, const QString& fileName, int columns,
                             const std::function<bool(int row, const QStringList& cells)>& visit);
 
-}  // namespace sheets
+}  // namespace workbooks
