@@ -1,5 +1,7 @@
 #include "queries/query_sql.h"
 
+#include "data/tables.h"
+
 using namespace Qt::StringLiterals;
 
 namespace queries {
@@ -85,7 +87,6 @@ const QString countLoans = u"SELECT count(*) FROM 借阅记录"_s;
 const QString countKept = u"SELECT count(*) FROM 借阅记录 WHERE 入库时间 IS NULL OR 入库时间 = ''"_s;
 const QString readKept =
     u"SELECT ID, 阅览证, 条形码, 出借时间, 入库时间, 书藉ID FROM 借阅记录 WHERE 入库时间 IS NULL OR 入库时间 = ''"_s;
-const QString deleteAllLoans = u"DELETE FROM 借阅记录"_s;
 const QString putBack =
     u"INSERT INTO 借阅记录 (ID, 阅览证, 条形码, 出借时间, 入库时间, 书藉ID) VALUES (?, ?, ?, ?, ?, ?)"_s;
 
@@ -273,7 +274,7 @@ std::optional<qint64> purgeReturnedLoans(data::Connection& db)
             }
             stay << row;
         }
-        db.exec(sql::deleteAllLoans);
+        data::deleteAllLoans(db);
         data::Statement write = db.prepare(sql::putBack);
         for (const data::Values& row : stay) {
             write.reset();

@@ -107,6 +107,16 @@ Result<Workbook> openImportFile(const ImportFile& file)
     return book;
 }
 
+QString importHasNoData(const QString& fileName)
+{
+    return u"%1文件中没有实存的数据，此次导入结束！"_s.arg(fileName);
+}
+
+QString importQuestion(const QString& fileName, qint64 records)
+{
+    return u"%1文件中检索到共有%2条记录，是否确定导入？（是/否）"_s.arg(fileName).arg(records);
+}
+
 QString importWriteFailed(const QString& fileName, const QString& reason)
 {
     return u"从“%1”导入时数据库出错：%2。已经写入的记录全部撤销，"_s.arg(fileName, clause(reason)) + kNothingImported;

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 #include "sheets/result.h"
 #include "sheets/workbook.h"
@@ -35,6 +36,21 @@ struct ImportFile {
 // 97-2003 workbook instead, and no template is made beside it.
 sheets::Result<sheets::Workbook> openImportFile(const ImportFile& file);
 
+// An import's result that refuses the file: the one message to show, no
+// lines and nothing to write. `Import` is the book import's or the reader
+// import's result, which hold the message in `refusal`.
+template <typename Import>
+Import refusedImport(QString message)
+{
+    Import refused;
+    refused.refusal = std::move(message);
+    return refused;
+}
+
+// The sentence for a file whose first data line (A2) is empty.
+QString importHasNoData(const QString& fileName);
+// The question before the write pass, with the number of records it adds.
+QString importQuestion(const QString& fileName, qint64 records);
 // The sentence for a write pass that failed and was rolled back.
 QString importWriteFailed(const QString& fileName, const QString& reason);
 
