@@ -70,7 +70,7 @@ void loanLayout(workbooks::ExportDescription& d, const PageInputs& in)
 QueryExport queryExport(const PageInputs& in)
 {
     if (in.查询方式 == k按日期查询 && !in.datesPicked) {
-        return {std::nullopt, u"起始日期和终止日期尚未完全选定！"_s};
+        return {std::nullopt, kDatesNotPicked};
     }
     const auto query = pageQuery(in, sql::bookExportSelect, sql::loanExportSelect, routeForWholeList(in));
     if (!query) {

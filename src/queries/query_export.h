@@ -23,6 +23,10 @@ struct QueryExport {
     QString message;
 };
 
+// What a date search, and its export, tell the user before both dates are
+// picked.
+inline const QString kDatesNotPicked = QStringLiteral("起始日期和终止日期尚未完全选定！");
+
 // The export of the page's current query, with the same selection as the
 // grid (a date search keeps both picked days). Nothing and no message before
 // any query or for an empty reader search; a message for a date search
