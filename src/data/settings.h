@@ -6,12 +6,12 @@
 
 namespace data {
 
-// File names inside the data folder.
+// File names inside the data folder. The export workbook's name belongs to
+// the export (workbooks::kExportWorkbookName).
 QString databaseFileName();      // 青禾文库.db
 QString settingsFileName();      // 青禾文库.ini
 QString bookImportFileName();    // 书籍批量录入.xls
 QString readerImportFileName();  // 借阅人员批量录入.xls
-QString exportFileName();        // 导出查询结果.xls
 
 // The data folder: QINGHE_DATA_DIR when set; else the executable's folder
 // when it can be written; else the platform's per-user data folder.

@@ -262,8 +262,11 @@ std::optional<qint64> purgeReturnedLoans(data::Connection& db)
         // loans that stay are read aside (no more than the copies out on
         // loan), the table emptied and they are written back with their own
         // IDs; the table keeps its highest ID, so a new loan still gets a
-        // larger one. No temporary table: dropping one fails while a list
-        // on the window is still reading.
+        // larger one. They wait in memory, at most kMostKeptInMemory of them,
+        // rather than in a temporary table: the window's lists have let go of
+        // their reading before any write, so one could be dropped again
+        // (dropping fails while a statement still reads), but it would only
+        // add its own writing and dropping for rows that fit in memory.
         QList<data::Values> stay;
         stay.reserve(kept);
         data::Statement read = db.prepare(sql::readKept);

@@ -136,15 +136,6 @@ Sheet Workbook::activeSheet() const
     return sheet(activeSheetIndex());
 }
 
-int Workbook::sheetIndex(const QString& name) const
-{
-    for (size_t i = 0; i < d_->sheets.size(); ++i) {
-        if (d_->sheets[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return int(i);
-    }
-    return -1;
-}
-
 bool Workbook::uses1904DateSystem() const
 {
     return d_->date1904;

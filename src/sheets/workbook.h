@@ -147,8 +147,6 @@ public:
     Sheet sheet(int index) const;  // 0-based
     int activeSheetIndex() const;
     Sheet activeSheet() const;
-    // Finds a sheet by name; -1 when there is none.
-    int sheetIndex(const QString& name) const;
     bool uses1904DateSystem() const;
 
     // The whole .xls file.
