@@ -103,7 +103,7 @@ int main(int argc, char** argv)
         [](int) {},
         [&](int i) {
             db.exec(u"BEGIN IMMEDIATE"_s);
-            const qint64 next = data::nextNumber(db, data::Numbered::Catalogue);
+            const qint64 next = data::nextNumber(db, data::NumberedTable::Catalogue);
             bench::step(db, kInsert, {next, u"ENGINE-%1"_s.arg(i), u"《基准》"_s, u"12.50"_s, u"图书室"_s, today});
             count(db);
             db.exec(u"COMMIT"_s);

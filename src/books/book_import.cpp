@@ -122,7 +122,7 @@ QString BookImport::question() const
 BookImport checkBookImport(const sheets::Workbook& book)
 {
     BookImport checked;
-    const auto lines = workbooks::forEachDataLine(
+    const auto refusal = workbooks::readImportLines(
         book.activeSheet(), data::bookImportFileName(), ColumnCount, [&](int row, const QStringList& cells) {
             if (data::isCard(cells[Barcode])) {
                 checked = refused(
@@ -143,10 +143,8 @@ BookImport checkBookImport(const sheets::Workbook& book)
             checked.copies += copies;
             return true;
         });
-    if (!lines)
-        return refused(lines.error().message);
-    if (lines.value() == 0)
-        return refused(workbooks::importHasNoData(data::bookImportFileName()));
+    if (refusal)
+        return refused(*refusal);
     return checked;
 }
 
@@ -161,7 +159,7 @@ BookImport checkBookImport(const QString& dataDir)
 qint64 writeBookImport(data::Connection& db, const BookImport& checked, const QDate& today)
 {
     return db.transaction([&] {
-        qint64 next = data::nextNumber(db, data::Numbered::Catalogue);
+        qint64 next = data::nextNumber(db, data::NumberedTable::Catalogue);
         const qint64 first = next;
         data::Statement insert = db.prepare(sql::addCopy);
         const data::Value day = data::storedDate(today);

@@ -16,8 +16,6 @@ const QString catalogueList =
 
 const QString count = u"SELECT count(*) FROM 图书目录"_s;
 
-const QString catalogueNotEmpty = u"SELECT 1 FROM 图书目录 LIMIT 1"_s;
-
 const QString addCopy =
     u"INSERT INTO 图书目录 (序号, 条形码, 书名, 金额, 所有者, 录入日期) VALUES (?, ?, ?, ?, ?, ?)"_s;
 
@@ -30,8 +28,6 @@ const QString deleteCopy =
     u"DELETE FROM 图书目录 WHERE ID = (SELECT ID FROM 图书目录 WHERE 序号 = ? ORDER BY ID LIMIT 1)"_s;
 
 const QString renumberAfter = u"UPDATE 图书目录 SET 序号 = 序号 - 1 WHERE 序号 > ?"_s;
-
-const QString deleteAll = u"DELETE FROM 图书目录"_s;
 
 const QString findBarcode =
     u"SELECT 序号, 条形码, 书名, 金额, 所有者 FROM 图书目录 WHERE 条形码 = ? ORDER BY ID LIMIT 1"_s;
@@ -57,7 +53,7 @@ Added addCopy(data::Connection& db, const CopyFields& fields, const QDate& today
 {
     return db.transaction([&] {
         Added added;
-        added.序号 = data::nextNumber(db, data::Numbered::Catalogue);
+        added.序号 = data::nextNumber(db, data::NumberedTable::Catalogue);
         db.exec(sql::addCopy, {added.序号, fields.条形码, bracketed(fields.书名), fields.金额, fields.所有者, today});
         added.id = db.lastInsertId();
         added.count = db.scalar(sql::count).toLongLong();
@@ -92,14 +88,7 @@ Deleted deleteCopy(data::Connection& db, qint64 序号)
 
 bool clearCatalogue(data::Connection& db)
 {
-    return db.transaction([&] {
-        if (!db.scalar(sql::catalogueNotEmpty).isValid()) {
-            return false;
-        }
-        db.exec(sql::deleteAll);
-        data::deleteAllLoans(db);
-        return true;
-    });
+    return data::clearWithLoans(db, data::NumberedTable::Catalogue);
 }
 
 std::optional<FoundCopy> findBarcode(data::Connection& db, const QString& 条形码)

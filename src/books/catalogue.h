@@ -19,15 +19,13 @@ namespace books {
 // order. The benchmarks run exactly these against the engine.
 namespace sql {
 // The book grid: newest copy first.
-extern const QString catalogueList;      // none
-extern const QString count;              // none
-extern const QString catalogueNotEmpty;  // none
+extern const QString catalogueList;  // none
+extern const QString count;          // none
 // A new copy, added on the page or by the import.
 extern const QString addCopy;        // 序号, 条形码, 书名, 金额, 所有者, 录入日期
 extern const QString modifyCopy;     // 条形码, 书名, 金额, 所有者, 录入日期, 序号
 extern const QString deleteCopy;     // 序号
 extern const QString renumberAfter;  // 序号
-extern const QString deleteAll;      // none
 extern const QString findBarcode;    // 条形码
 }  // namespace sql
 

@@ -70,15 +70,13 @@ QString ReaderImport::question() const
 ReaderImport readReaderImport(const sheets::Workbook& book)
 {
     ReaderImport read;
-    const auto lines = workbooks::forEachDataLine(
+    const auto refusal = workbooks::readImportLines(
         book.activeSheet(), data::readerImportFileName(), ColumnCount, [&](int row, const QStringList& cells) {
             read.lines.push_back({row, cells[Card], cells[Name], cells[Sex], cells[Phone], cells[Address]});
             return true;
         });
-    if (!lines)
-        return refused(lines.error().message);
-    if (lines.value() == 0)
-        return refused(workbooks::importHasNoData(data::readerImportFileName()));
+    if (refusal)
+        return refused(*refusal);
     return read;
 }
 
@@ -124,7 +122,7 @@ void checkReaderImport(data::Connection& db, ReaderImport& import)
 qint64 writeReaderImport(data::Connection& db, const ReaderImport& checked)
 {
     return db.transaction([&] {
-        qint64 next = data::nextNumber(db, data::Numbered::Register);
+        qint64 next = data::nextNumber(db, data::NumberedTable::Register);
         data::Statement insert = db.prepare(sql::addReader);
         for (const ImportLine& line : checked.lines) {
             insert.bindAll({next++, line.阅览证, data::nullIfEmpty(line.姓名), data::nullIfEmpty(line.性别),

@@ -26,9 +26,6 @@ const QString readerByNumberAndCard = u"SELECT ID FROM 用户数据 WHERE 序号
 const QString changeReader =
     u"UPDATE 用户数据 SET 姓名 = ?, 阅览证 = ?, 性别 = ?, 联系电话 = ?, 地址 = ? WHERE ID = ?"_s;
 
-const QString registerNotEmpty = u"SELECT 1 FROM 用户数据 LIMIT 1"_s;
-
-const QString deleteAll = u"DELETE FROM 用户数据"_s;
 
 }  // namespace sql
 
@@ -75,7 +72,7 @@ Outcome addReader(data::Connection& db, const ReaderFields& fields)
         if (const auto holder = cardHolder(db, fields.阅览证)) {
             return {Outcome::Duplicate, *holder};
         }
-        db.exec(sql::addReader, {data::nextNumber(db, data::Numbered::Register), fields.阅览证, fields.姓名, fields.性别,
+        db.exec(sql::addReader, {data::nextNumber(db, data::NumberedTable::Register), fields.阅览证, fields.姓名, fields.性别,
                                  fields.联系电话, fields.地址});
         return {};
     });
@@ -105,14 +102,7 @@ Outcome changeReader(data::Connection& db, qint64 序号, const QString& oldCard
 
 bool clearRegister(data::Connection& db)
 {
-    return db.transaction([&] {
-        if (!db.scalar(sql::registerNotEmpty).isValid()) {
-            return false;
-        }
-        db.exec(sql::deleteAll);
-        data::deleteAllLoans(db);
-        return true;
-    });
+    return data::clearWithLoans(db, data::NumberedTable::Register);
 }
 
 }  // namespace readers

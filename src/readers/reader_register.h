@@ -28,8 +28,6 @@ extern const QString copyOut;     // card
 extern const QString addReader;              // 序号, 阅览证, 姓名, 性别, 联系电话, 地址
 extern const QString readerByNumberAndCard;  // 序号, card
 extern const QString changeReader;           // 姓名, 阅览证, 性别, 联系电话, 地址, ID
-extern const QString registerNotEmpty;       // none
-extern const QString deleteAll;              // none
 }  // namespace sql
 
 // Column widths of the reader grid in twips.

@@ -107,11 +107,6 @@ Result<Workbook> openImportFile(const ImportFile& file)
     return book;
 }
 
-QString importHasNoData(const QString& fileName)
-{
-    return u"%1文件中没有实存的数据，此次导入结束！"_s.arg(fileName);
-}
-
 QString importQuestion(const QString& fileName, qint64 records)
 {
     return u"%1文件中检索到共有%2条记录，是否确定导入？（是/否）"_s.arg(fileName).arg(records);
@@ -145,6 +140,17 @@ Result<int> forEachDataLine(const Sheet& sheet, const QString& fileName, int col
             break;
     }
     return visited;
+}
+
+std::optional<QString> readImportLines(const Sheet& sheet, const QString& fileName, int columns,
+                                       const std::function<bool(int, const QStringList&)>& visit)
+{
+    const Result<int> lines = forEachDataLine(sheet, fileName, columns, visit);
+    if (!lines)
+        return lines.error().message;
+    if (lines.value() == 0)
+        return u"%1文件中没有实存的数据，此次导入结束！"_s.arg(fileName);
+    return std::nullopt;
 }
 
 }  // namespace workbooks

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "sheets/result.h"
@@ -47,8 +48,6 @@ Import refusedImport(QString message)
     return refused;
 }
 
-// The sentence for a file whose first data line (A2) is empty.
-QString importHasNoData(const QString& fileName);
 // The question before the write pass, with the number of records it adds.
 QString importQuestion(const QString& fileName, qint64 records);
 // The sentence for a write pass that failed and was rolled back.
@@ -68,5 +67,11 @@ QString importWriteFailed(const QString& fileName, const QString& reason);
 // the value.
 sheets::Result<int> forEachDataLine(const sheets::Sheet& sheet, const QString& fileName, int columns,
                             const std::function<bool(int row, const QStringList& cells)>& visit);
+
+// forEachDataLine for an import, which needs a line at least: the message
+// that refuses the file (an error value, or no data line at all, A2 being
+// empty), or nothing once the lines have been visited.
+std::optional<QString> readImportLines(const sheets::Sheet& sheet, const QString& fileName, int columns,
+                                       const std::function<bool(int row, const QStringList& cells)>& visit);
 
 }  // namespace workbooks
