@@ -533,8 +533,10 @@ std::optional<double> isoDateSerial(QStringView text, bool date1904)
 
 class WorksheetReader {
 public:
-    WorksheetReader(Xml& xml, XlsxBook& book, XlsxSheet& sheet, quint32 sharedStrings, qint64 partSize)
-        : xml_(xml), book_(book), sh_(sheet), sharedStrings_(sharedStrings), partSize_(partSize)
+    // `cellsLeft`: how many more cells the workbook may hold, counted down.
+    WorksheetReader(Xml& xml, XlsxBook& book, XlsxSheet& sheet, quint32 sharedStrings, qint64 partSize,
+                    qint64& cellsLeft)
+        : xml_(xml), book_(book), sh_(sheet), sharedStrings_(sharedStrings), partSize_(partSize), cellsLeft_(cellsLeft)
     {
     }
 
@@ -707,6 +709,10 @@ private:
         c.formula = formula;
         if (!value(c, type, hasValue, hasInline, row))
             return false;
+        if (--cellsLeft_ < 0) {
+            xml_.refuse(Error {u"文件中的单元格过多，不是可以读取的工作簿"_s});
+            return false;
+        }
         add(row, c);
         return true;
     }
@@ -848,6 +854,7 @@ private:
     XlsxSheet& sh_;
     const quint32 sharedStrings_;
     const qint64 partSize_;
+    qint64& cellsLeft_;
     qint64 row_ = -1;    // the row being read, 0-based
     int column_ = -1;    // the column of the cell read last in it
     bool ordered_ = true;
@@ -855,13 +862,13 @@ private:
     QString value_, inline_, piece_;
 };
 
-Status readWorksheet(ZipArchive& zip, const QString& part, XlsxBook& book, XlsxSheet& sheet)
+Status readWorksheet(ZipArchive& zip, const QString& part, XlsxBook& book, XlsxSheet& sheet, qint64& cellsLeft)
 {
     auto entry = zip.openEntry(part);
     if (!entry)
         return entry.error();
     Xml xml(*entry.value());
-    WorksheetReader(xml, book, sheet, book.strings.size(), entry.value()->declaredSize()).run();
+    WorksheetReader(xml, book, sheet, book.strings.size(), entry.value()->declaredSize(), cellsLeft).run();
     return xml.finish();
 }
 
@@ -873,9 +880,9 @@ bool looksLikeZip(QByteArrayView b)
     return b.startsWith("PK\x03\x04") || b.startsWith("PK\x05\x06");
 }
 
-Result<std::unique_ptr<XlsxBook>> readXlsx(QByteArrayView bytes, const ZipCaps& caps)
+Result<std::unique_ptr<XlsxBook>> readXlsx(QByteArrayView bytes, const XlsxCaps& caps)
 {
-    auto opened = ZipArchive::open(bytes, caps);
+    auto opened = ZipArchive::open(bytes, caps.zip);
     if (!opened)
         return opened.error();
     ZipArchive& zip = *opened.value();
@@ -927,6 +934,7 @@ Result<std::unique_ptr<XlsxBook>> readXlsx(QByteArrayView bytes, const ZipCaps& 
     }
 
     book->sheets.resize(wb.value().sheets.size());
+    qint64 cellsLeft = caps.cells;
     for (size_t i = 0; i < wb.value().sheets.size(); ++i) {
         const SheetEntry& entry = wb.value().sheets[i];
         XlsxSheet& sheet = book->sheets[i];
@@ -938,7 +946,7 @@ Result<std::unique_ptr<XlsxBook>> readXlsx(QByteArrayView bytes, const ZipCaps& 
         sheet.worksheet = rel->second.type == relationshipType(kRelationshipsNs, u"worksheet");
         if (!sheet.worksheet)
             continue;
-        if (Status st = readWorksheet(zip, rel->second.target, *book, sheet); !st)
+        if (Status st = readWorksheet(zip, rel->second.target, *book, sheet, cellsLeft); !st)
             return st.error();
     }
     const int active = wb.value().activeTab;

@@ -521,16 +521,27 @@ void TestXlsx::caps()
 {
     const QByteArray file = oneSheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
     QVERIFY(detail::readXlsx(file).ok());
-    detail::ZipCaps total;
-    total.totalBytes = 1000;
+    detail::XlsxCaps total;
+    total.zip.totalBytes = 1000;
     auto refused = detail::readXlsx(file, total);
     QVERIFY(!refused.ok());
     QVERIFY2(refused.error().message.contains(u"文件解压后过大"_s), qPrintable(refused.error().message));
-    detail::ZipCaps entries;
-    entries.entries = 5;
+    detail::XlsxCaps entries;
+    entries.zip.entries = 5;
     refused = detail::readXlsx(file, entries);
     QVERIFY(!refused.ok());
     QVERIFY2(refused.error().message.contains(u"条目过多"_s), qPrintable(refused.error().message));
+    // Cells in all sheets, formatted empty ones among them.
+    MiniXlsx two;
+    two.sheets = {"<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\" s=\"0\"/></row>",
+                  "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row>"};
+    detail::XlsxCaps cells;
+    cells.cells = 4;
+    QVERIFY(detail::readXlsx(two.bytes(), cells).ok());
+    cells.cells = 3;
+    refused = detail::readXlsx(two.bytes(), cells);
+    QVERIFY(!refused.ok());
+    QVERIFY2(refused.error().message.contains(u"单元格过多"_s), qPrintable(refused.error().message));
 }
 
 // A workbook cut off anywhere reads as refused, never as a crash or a part
