@@ -1,8 +1,10 @@
 #!/usr/bin/python3
-"""The python3-xlwt / python3-xlrd side of the .xls benchmark: the same 65,000
-rows as bench/xls_bench.cpp, written with xlwt or read with xlrd.
+"""The Python side of the spreadsheet benchmarks: the same 65,000 rows as
+bench/xls_bench.cpp, written with python3-xlwt or read with python3-xlrd
+(.xls); written with python3-xlsxwriter, or read with python3-openpyxl in
+read-only mode, every cell's value (.xlsx).
 
-usage: xls_bench.py write|read FILE     prints "seconds <n>"
+usage: xls_bench.py write|read|xlsx-write|xlsx-read FILE     prints "seconds <n>"
 """
 import datetime
 import sys
@@ -57,5 +59,41 @@ def read(path):
     print("cells %d" % cells)
 
 
+def xlsx_write(path):
+    import xlsxwriter
+    titles, owners, names, addresses = data()
+    start = time.perf_counter()
+    wb = xlsxwriter.Workbook(path)
+    ws = wb.add_worksheet("Sheet1")
+    date_style = wb.add_format({"num_format": "yyyy-m-d"})
+    base = datetime.datetime(2015, 1, 1)
+    for i in range(ROWS):
+        ws.write_number(i, 0, i + 1)
+        ws.write_string(i, 1, "978711%07d" % i)
+        ws.write_string(i, 2, titles[i % 200])
+        ws.write_number(i, 3, 10 + (i % 500) / 10.0)
+        ws.write_string(i, 4, owners[i % 50])
+        ws.write_datetime(i, 5, base + datetime.timedelta(days=i % 2000), date_style)
+        ws.write_string(i, 6, str(10000 + i % 90000))
+        ws.write_string(i, 7, names[(i % 20) + 20 * ((i // 20) % 20)])
+        ws.write_string(i, 8, addresses[i % 100])
+    wb.close()
+    print("seconds %f" % (time.perf_counter() - start))
+
+
+def xlsx_read(path):
+    import openpyxl
+    start = time.perf_counter()
+    book = openpyxl.load_workbook(path, read_only=True)
+    cells = 0
+    for ws in book.worksheets:
+        for row in ws.iter_rows(values_only=True):
+            for v in row:
+                cells += v is not None
+    book.close()
+    print("seconds %f" % (time.perf_counter() - start))
+    print("cells %d" % cells)
+
+
 if __name__ == "__main__":
-    {"write": write, "read": read}[sys.argv[1]](sys.argv[2])
+    {"write": write, "read": read, "xlsx-write": xlsx_write, "xlsx-read": xlsx_read}[sys.argv[1]](sys.argv[2])
