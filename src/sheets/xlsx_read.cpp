@@ -78,15 +78,17 @@ public:
     QString part() const { return entry_.name(); }
 
     // From the start of an element to its end: the text it holds (of its
-    // own, not of elements inside it), into `text`.
+    // own, not of elements inside it), into `text`. Past the longest text a
+    // cell holds, one character more is kept: enough to refuse it, and a
+    // crafted part cannot make it take the memory it is long.
     bool readText(QString& text)
     {
         text.truncate(0);
         for (int depth = 1; more();) {
             switch (next()) {
             case QXmlStreamReader::Characters:
-                if (depth == 1)
-                    text.append(x_.text());
+                if (depth == 1 && text.size() <= kMaxCellChars)
+                    text.append(x_.text().first(std::min(x_.text().size(), kMaxCellChars + 1 - text.size())));
                 break;
             case QXmlStreamReader::StartElement: ++depth; break;
             case QXmlStreamReader::EndElement:
@@ -239,7 +241,8 @@ bool readStringItem(Xml& xml, QString& text, QString& piece)
             if (xml.is(u"t")) {
                 if (!xml.readText(piece))
                     return false;
-                text.append(piece);
+                if (text.size() <= kMaxCellChars)
+                    text.append(QStringView(piece).first(std::min(piece.size(), kMaxCellChars + 1 - text.size())));
             } else if (xml.is(u"rPh") || xml.is(u"phoneticPr")) {
                 xml.skipElement();
             } else {
@@ -291,18 +294,28 @@ QString resolveTarget(const QString& source, const QString& target)
     return path;
 }
 
+// Beyond the cap on entries there cannot be as many sheets, or
+// relationships to the workbook's parts, as a crafted part may list.
+Error tooMany(const QString& what)
+{
+    return Error {u"文件中的%1过多，不是可以读取的工作簿"_s.arg(what)};
+}
+
 // The relationships of part `source` by their ids; none when the part has
-// no rels part.
-Result<std::map<QString, Relationship>> readRelationships(ZipArchive& zip, const QString& source)
+// no rels part. At most `most` of them.
+Result<std::map<QString, Relationship>> readRelationships(ZipArchive& zip, const QString& source, qint64 most)
 {
     std::map<QString, Relationship> rels;
     const QString part = relsPartOf(source);
     if (!zip.contains(part))
         return rels;
+    qint64 count = 0;
     const Status st = readPart(zip, part, [&](Xml& xml) {
         while (xml.more()) {
             if (xml.next() != QXmlStreamReader::StartElement || xml.name() != u"Relationship")
                 continue;
+            if (++count > most)
+                return xml.refuse(tooMany(u"关系"_s));
             const QXmlStreamAttributes a = xml.attributes();
             Relationship r;
             r.type = a.value(u"Type"_s).toString();
@@ -335,7 +348,7 @@ struct WorkbookPart {
     bool date1904 = false;
 };
 
-Result<WorkbookPart> readWorkbookPart(ZipArchive& zip, const QString& part)
+Result<WorkbookPart> readWorkbookPart(ZipArchive& zip, const QString& part, qint64 mostSheets)
 {
     WorkbookPart wb;
     bool sawRoot = false, sawView = false;
@@ -359,6 +372,8 @@ Result<WorkbookPart> readWorkbookPart(ZipArchive& zip, const QString& part)
                 sawView = true;
                 wb.activeTab = int(unsignedValue(a.value(u"activeTab"_s)).value_or(0));
             } else if (xml.name() == u"sheet") {
+                if (qint64(wb.sheets.size()) >= mostSheets)
+                    return xml.refuse(tooMany(u"工作表"_s));
                 wb.sheets.push_back({a.value(u"name"_s).toString(), a.value(kRelationshipsNs.toString(), u"id"_s).toString()});
             }
         }
@@ -394,9 +409,13 @@ quint8 alignmentCode(QStringView h)
 }
 
 // The cell formats (cellXfs) with their number formats (numFmts, else the
-// built-in ones) and horizontal alignments.
+// built-in ones) and horizontal alignments. The spreadsheet holds at most
+// some 64,000 cell formats and a few hundred number formats: a part with
+// more than 65,536 of either is refused.
 Status readStyles(ZipArchive& zip, const QString& part, XlsxBook& book)
 {
+    constexpr size_t kMost = 65536;
+    size_t numFmts = 0;
     std::map<quint32, QString> formats;
     std::vector<std::pair<quint32, quint8>> xfs;  // (number format id, alignment)
     const Status st = readPart(zip, part, [&](Xml& xml) {
@@ -414,10 +433,14 @@ Status readStyles(ZipArchive& zip, const QString& part, XlsxBook& book)
                 else if (depth == 2 && name == u"cellXfs")
                     section = CellXfs;
                 else if (section == NumFmts && depth == 3 && name == u"numFmt") {
+                    if (++numFmts > kMost)
+                        return xml.refuse(tooMany(u"数字格式"_s));
                     const QXmlStreamAttributes a = xml.attributes();
                     if (const auto id = unsignedValue(a.value(u"numFmtId"_s)))
                         formats[*id] = a.value(u"formatCode"_s).toString();
                 } else if (section == CellXfs && depth == 3 && name == u"xf") {
+                    if (xfs.size() >= kMost)
+                        return xml.refuse(tooMany(u"单元格格式"_s));
                     xfs.push_back({unsignedValue(xml.attributes().value(u"numFmtId"_s)).value_or(0), 0});
                 } else if (section == CellXfs && depth == 4 && name == u"alignment" && !xfs.empty()) {
                     xfs.back().second = alignmentCode(xml.attributes().value(u"horizontal"_s));
@@ -574,7 +597,7 @@ private:
             || *width < 0)
             return;
         const XlsxSheet::WidthRun run {int(*first) - 1, int(std::min<quint32>(*last, kXlsxMaxColumns)) - 1, *width};
-        if (sh_.widths.empty() || sh_.widths.back().last < run.first)
+        if ((sh_.widths.empty() || sh_.widths.back().last < run.first) && !tooManyCells())
             sh_.widths.push_back(run);
     }
 
@@ -591,6 +614,16 @@ private:
         const qint64 claimed = (b->first - a->first + 1) * (b->second - a->second + 1);
         sh_.cells.reserve(size_t(std::min<qint64>(claimed, partSize_ / 16)));
         sh_.rows.reserve(size_t(std::min<qint64>(b->first - a->first + 1, partSize_ / 32)));
+    }
+
+    // Counts a cell (or a run of column widths, which takes as much memory)
+    // against the workbook's cap.
+    bool tooManyCells()
+    {
+        if (--cellsLeft_ >= 0)
+            return false;
+        xml_.refuse(tooMany(u"单元格"_s));
+        return true;
     }
 
     bool tooManyRows(qint64 row)
@@ -709,10 +742,8 @@ private:
         c.formula = formula;
         if (!value(c, type, hasValue, hasInline, row))
             return false;
-        if (--cellsLeft_ < 0) {
-            xml_.refuse(Error {u"文件中的单元格过多，不是可以读取的工作簿"_s});
+        if (tooManyCells())
             return false;
-        }
         add(row, c);
         return true;
     }
@@ -862,13 +893,14 @@ private:
     QString value_, inline_, piece_;
 };
 
-Status readWorksheet(ZipArchive& zip, const QString& part, XlsxBook& book, XlsxSheet& sheet, qint64& cellsLeft)
+Status readWorksheet(ZipArchive& zip, const QString& part, XlsxBook& book, XlsxSheet& sheet, quint32 sharedStrings,
+                     qint64& cellsLeft)
 {
     auto entry = zip.openEntry(part);
     if (!entry)
         return entry.error();
     Xml xml(*entry.value());
-    WorksheetReader(xml, book, sheet, book.strings.size(), entry.value()->declaredSize(), cellsLeft).run();
+    WorksheetReader(xml, book, sheet, sharedStrings, entry.value()->declaredSize(), cellsLeft).run();
     return xml.finish();
 }
 
@@ -888,7 +920,7 @@ Result<std::unique_ptr<XlsxBook>> readXlsx(QByteArrayView bytes, const XlsxCaps&
     ZipArchive& zip = *opened.value();
 
     // The package's relationships name the workbook part.
-    auto packageRels = readRelationships(zip, QString());
+    auto packageRels = readRelationships(zip, QString(), caps.zip.entries);
     if (!packageRels)
         return packageRels.error();
     QString workbookPart;
@@ -905,10 +937,12 @@ Result<std::unique_ptr<XlsxBook>> readXlsx(QByteArrayView bytes, const XlsxCaps&
     }
     if (!zip.contains(workbookPart))
         return damaged(u"缺少工作簿的主体“%1”"_s.arg(workbookPart));
-    auto wb = readWorkbookPart(zip, workbookPart);
+    // Every sheet is a part of the container, so there are no more sheets
+    // than entries.
+    auto wb = readWorkbookPart(zip, workbookPart, caps.zip.entries);
     if (!wb)
         return wb.error();
-    auto rels = readRelationships(zip, workbookPart);
+    auto rels = readRelationships(zip, workbookPart, caps.zip.entries);
     if (!rels)
         return rels.error();
 
@@ -933,6 +967,9 @@ Result<std::unique_ptr<XlsxBook>> readXlsx(QByteArrayView bytes, const XlsxCaps&
         }
     }
 
+    // Inline strings and formula texts go into the pool after the shared
+    // strings: a cell's index must lie below this count, not the pool's.
+    const quint32 sharedStrings = book->strings.size();
     book->sheets.resize(wb.value().sheets.size());
     qint64 cellsLeft = caps.cells;
     for (size_t i = 0; i < wb.value().sheets.size(); ++i) {
@@ -946,7 +983,7 @@ Result<std::unique_ptr<XlsxBook>> readXlsx(QByteArrayView bytes, const XlsxCaps&
         sheet.worksheet = rel->second.type == relationshipType(kRelationshipsNs, u"worksheet");
         if (!sheet.worksheet)
             continue;
-        if (Status st = readWorksheet(zip, rel->second.target, *book, sheet, cellsLeft); !st)
+        if (Status st = readWorksheet(zip, rel->second.target, *book, sheet, sharedStrings, cellsLeft); !st)
             return st.error();
     }
     const int active = wb.value().activeTab;

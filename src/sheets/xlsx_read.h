@@ -18,7 +18,9 @@ bool looksLikeZip(QByteArrayView bytes);
 // What a workbook may hold: the container's caps, and its cells. A cell
 // takes 16 bytes here and as little as 4 (<c/>) in the file, so the cap on
 // the inflated size alone would let a crafted sheet take gigabytes; the cap
-// on cells (1,048,576 rows of 32 columns) keeps them to 512 MB.
+// on cells (1,048,576 rows of 32 columns) keeps them to 512 MB. A run of
+// column widths counts as a cell. The sheets and the relationships of a
+// part are no more than the container's entries.
 struct XlsxCaps {
     ZipCaps zip;
     qint64 cells = qint64(1) << 25;

@@ -433,6 +433,24 @@ void TestXlsx::refused_data()
         << u"单元格C3引用了不存在的共享字符串（第3个，表中只有2个）"_s;
     QTest::newRow("shared string without a table") << oneSheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>")
                                                    << u"表中只有0个"_s;
+    {
+        // Inline strings go into the same pool after the shared strings: an
+        // index past the table stays past it however many there are.
+        MiniXlsx x;
+        x.sharedStrings = "<si><t>a</t></si>";
+        x.sheets = {"<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>内</t></is></c></row>",
+                    "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c></row>"};
+        QTest::newRow("shared string past the table, inline strings before")
+            << x.bytes() << u"工作表“Sheet2”的单元格A1引用了不存在的共享字符串（第2个，表中只有1个）"_s;
+    }
+    {
+        QByteArray xfs = "<cellXfs>";
+        for (int i = 0; i <= 65536; ++i)
+            xfs += "<xf/>";
+        MiniXlsx x;
+        x.styles = xfs + "</cellXfs>";
+        QTest::newRow("too many cell formats") << x.bytes() << u"单元格格式过多"_s;
+    }
     QTest::newRow("number that is none") << oneSheet("<row r=\"1\"><c r=\"B1\"><v>12,5</v></c></row>")
                                          << u"单元格B1的数值“12,5”无效"_s;
     QTest::newRow("unknown cell type") << oneSheet("<row r=\"1\"><c r=\"A1\" t=\"x\"><v>1</v></c></row>")
@@ -542,6 +560,16 @@ void TestXlsx::caps()
     refused = detail::readXlsx(two.bytes(), cells);
     QVERIFY(!refused.ok());
     QVERIFY2(refused.error().message.contains(u"单元格过多"_s), qPrintable(refused.error().message));
+    // A workbook part that lists more sheets than the container has entries.
+    auto parts = two.parts();
+    QByteArray& wb = testutil::part(parts, "xl/workbook.xml").data;
+    for (int i = 0; i < 9; ++i)
+        wb.replace("</sheets>", "<sheet name=\"c\" sheetId=\"9\" r:id=\"rId1\"/></sheets>");
+    detail::XlsxCaps sheets;
+    sheets.zip.entries = 10;
+    refused = detail::readXlsx(testutil::zip(parts), sheets);
+    QVERIFY(!refused.ok());
+    QVERIFY2(refused.error().message.contains(u"工作表过多"_s), qPrintable(refused.error().message));
 }
 
 // A workbook cut off anywhere reads as refused, never as a crash or a part
