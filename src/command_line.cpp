@@ -1,7 +1,5 @@
 #include "command_line.h"
 
-#include <algorithm>
-#include <array>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -11,18 +9,20 @@ namespace command_line {
 namespace {
 
 // Options that QGuiApplication and QApplication read themselves, with one
-// dash or two. Those of the first list take a value, in the next argument or
-// after '='.
-constexpr std::array kQtOptionsWithValue = {
-    u"platform", u"platformpluginpath", u"platformtheme", u"plugin", u"qwindowgeometry", u"qwindowicon",
-    u"qwindowtitle", u"session", u"display", u"geometry", u"name", u"title", u"visual", u"style", u"stylesheet",
-};
-constexpr std::array kQtFlags = {u"reverse", u"widgetcount", u"nograb", u"dograb", u"sync"};
-
-template <std::size_t N>
-bool contains(const std::array<const char16_t*, N>& names, QStringView name)
+// dash or two: those that take a value (in the next argument or after '='),
+// and flags.
+bool isQtOptionWithValue(QStringView name)
 {
-    return std::any_of(names.begin(), names.end(), [&](const char16_t* n) { return name == QStringView(n); });
+    static const QStringList names = u"platform platformpluginpath platformtheme plugin qwindowgeometry qwindowicon "
+                                     u"qwindowtitle session display geometry name title visual style stylesheet"_s
+                                         .split(u' ');
+    return names.contains(name);
+}
+
+bool isQtFlag(QStringView name)
+{
+    static const QStringList names = u"reverse widgetcount nograb dograb sync"_s.split(u' ');
+    return names.contains(name);
 }
 
 Options refuse(const QString& error)
@@ -79,11 +79,11 @@ Options parse(const QStringList& arguments)
         } else {
             return refuse(u"不认识的参数“%1”：本程序不打开文件。"_s.arg(argument));
         }
-        if (contains(kQtFlags, bare) && !hasValue) {
-            options.qtArguments << argument;
+        if (isQtFlag(bare) && !hasValue) {
+            options.qtArguments << u"-"_s + bare.toString();
             continue;
         }
-        if (contains(kQtOptionsWithValue, bare)) {
+        if (isQtOptionWithValue(bare)) {
             const std::optional<QString> value = takeValue();
             if (!value) {
                 return refuse(u"选项 %1 后面要写一个值。"_s.arg(name));

@@ -56,17 +56,12 @@ int main(int argc, char** argv)
     }
     const command_line::Options options = command_line::parse(arguments);
     switch (options.action) {
-    case command_line::Action::Help:
-        print(stdout, command_line::usage());
-        return 0;
-    case command_line::Action::Version:
-        print(stdout, command_line::version());
-        return 0;
+    case command_line::Action::Help: print(stdout, command_line::usage()); return 0;
+    case command_line::Action::Version: print(stdout, command_line::version()); return 0;
     case command_line::Action::Refuse:
         print(stderr, u"qinghe: %1\n\n"_s.arg(options.error) + command_line::usage());
         return 2;
-    case command_line::Action::Run:
-        break;
+    case command_line::Action::Run: break;
     }
 
     QtArguments qtArguments(options.qtArguments);

@@ -16,7 +16,8 @@ namespace {
 // as it lives.
 class Environment {
 public:
-    Environment(const char* name, const QString& value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
+    Environment(const char* name, const QString& value)
+        : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
     {
         if (value.isNull()) {
             qunsetenv(name);

@@ -32,22 +32,21 @@ void TestCommandLine::parse_data()
     QTest::newRow("version") << QStringList {u"--version"_s} << Action::Version << QString() << none << QString();
     QTest::newRow("help ends the reading")
         << QStringList {u"--help"_s, u"--bogus"_s} << Action::Help << QString() << none << QString();
-    QTest::newRow("unknown before help")
-        << QStringList {u"--bogus"_s, u"--help"_s} << Action::Refuse << QString() << none << u"--bogus"_s;
-    QTest::newRow("data folder") << QStringList {u"--data-dir"_s, u"/srv/图书室"_s} << Action::Run
-                                 << u"/srv/图书室"_s << none << QString();
-    QTest::newRow("data folder after =")
-        << QStringList {u"--data-dir=/srv/a b"_s} << Action::Run << u"/srv/a b"_s << none << QString();
-    QTest::newRow("the last data folder counts")
-        << QStringList {u"--data-dir"_s, u"/a"_s, u"--data-dir"_s, u"/b"_s} << Action::Run << u"/b"_s << none
-        << QString();
+    QTest::newRow("unknown before help") << QStringList {u"--bogus"_s, u"--help"_s} << Action::Refuse << QString()
+                                         << none << u"--bogus"_s;
+    QTest::newRow("data folder") << QStringList {u"--data-dir"_s, u"/srv/图书室"_s} << Action::Run << u"/srv/图书室"_s
+                                 << none << QString();
+    QTest::newRow("data folder after =") << QStringList {u"--data-dir=/srv/a b"_s} << Action::Run << u"/srv/a b"_s
+                                         << none << QString();
+    QTest::newRow("the last data folder counts") << QStringList {u"--data-dir"_s, u"/a"_s, u"--data-dir"_s, u"/b"_s}
+                                                 << Action::Run << u"/b"_s << none << QString();
     // As getopt does: the argument after the option is its value, whatever it looks like.
     QTest::newRow("data folder that looks like an option")
         << QStringList {u"--data-dir"_s, u"--help"_s} << Action::Run << u"--help"_s << none << QString();
-    QTest::newRow("data folder missing")
-        << QStringList {u"--data-dir"_s} << Action::Refuse << QString() << none << u"--data-dir"_s;
-    QTest::newRow("data folder empty")
-        << QStringList {u"--data-dir="_s} << Action::Refuse << QString() << none << u"--data-dir"_s;
+    QTest::newRow("data folder missing") << QStringList {u"--data-dir"_s} << Action::Refuse << QString() << none
+                                         << u"--data-dir"_s;
+    QTest::newRow("data folder empty") << QStringList {u"--data-dir="_s} << Action::Refuse << QString() << none
+                                       << u"--data-dir"_s;
     QTest::newRow("a file") << QStringList {u"书籍批量录入.xls"_s} << Action::Refuse << QString() << none
                             << u"书籍批量录入.xls"_s;
     QTest::newRow("version with a value")
@@ -63,8 +62,8 @@ void TestCommandLine::parse_data()
     QTest::newRow("session restored by the desktop")
         << QStringList {u"-session"_s, u"10d2a7c"_s} << Action::Run << QString()
         << QStringList {u"-session"_s, u"10d2a7c"_s} << QString();
-    QTest::newRow("Qt flag") << QStringList {u"-reverse"_s} << Action::Run << QString()
-                             << QStringList {u"-reverse"_s} << QString();
+    QTest::newRow("Qt flag") << QStringList {u"-reverse"_s} << Action::Run << QString() << QStringList {u"-reverse"_s}
+                             << QString();
     QTest::newRow("Qt option missing its value")
         << QStringList {u"-style"_s} << Action::Refuse << QString() << none << u"-style"_s;
 }
