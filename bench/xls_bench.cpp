@@ -14,6 +14,8 @@
 //   xls_bench open FILE       opens a workbook and nothing else
 //   xls_bench save1 FILE OUT  opens a workbook, changes one cell of its
 //                             fifth sheet and saves it as OUT
+//   xls_bench readtext FILE   reads a workbook, .xls or .xlsx, and every
+//                             cell's text, as an import does
 //
 // Each prints the seconds it took, as "seconds <n>", and check values.
 #include <QCoreApplication>
@@ -258,6 +260,29 @@ int save1(const QString& file, const QString& out)
     return 0;
 }
 
+int readText(const QString& file)
+{
+    QElapsedTimer t;
+    t.start();
+    auto book = Workbook::readFile(file);
+    if (!book) {
+        QTextStream(stderr) << book.error().message << '\n';
+        return 1;
+    }
+    const double opening = t.nsecsElapsed() / 1e9;
+    qint64 cells = 0, chars = 0;
+    for (int i = 0; i < book.value().sheetCount(); ++i) {
+        book.value().sheet(i).forEachCell([&](int, int, const Cell& c) {
+            chars += c.text().size();
+            ++cells;
+        });
+    }
+    const double seconds = t.nsecsElapsed() / 1e9;
+    QTextStream(stdout) << "seconds " << seconds << "\nopening seconds " << opening << "\ncells " << cells
+                        << "\nchars " << chars << '\n';
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -276,6 +301,8 @@ int main(int argc, char** argv)
         return open(args[2]);
     if (args.size() == 4 && args[1] == u"save1"_s)
         return save1(args[2], args[3]);
-    QTextStream(stderr) << "usage: xls_bench write|read|text|make10|open FILE, xls_bench save1 FILE OUT\n";
+    if (args.size() == 3 && args[1] == u"readtext"_s)
+        return readText(args[2]);
+    QTextStream(stderr) << "usage: xls_bench write|read|text|make10|open|readtext FILE, xls_bench save1 FILE OUT\n";
     return 2;
 }

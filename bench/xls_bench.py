@@ -1,8 +1,10 @@
 #!/usr/bin/python3
-"""The python3-xlwt / python3-xlrd side of the .xls benchmark: the same 65,000
-rows as bench/xls_bench.cpp, written with xlwt or read with xlrd.
+"""The Python side of the spreadsheet benchmarks: the same 65,000 rows as
+bench/xls_bench.cpp, written with python3-xlwt or read with python3-xlrd
+(.xls); written with python3-xlsxwriter, or read with python3-openpyxl in
+read-only mode, every cell's value (.xlsx).
 
-usage: xls_bench.py write|read FILE     prints "seconds <n>"
+usage: xls_bench.py write|read|xlsx-write|xlsx-read FILE     prints "seconds <n>"
 """
 import datetime
 import sys
@@ -22,24 +24,30 @@ def data():
     return titles, owners, names, addresses
 
 
+DATE_COLUMN = 5
+
+
+def row_values(i, titles, owners, names, addresses):
+    """The nine values of row i (from 0); column DATE_COLUMN is a date."""
+    base = datetime.datetime(2015, 1, 1)
+    return (i + 1, "978711%07d" % i, titles[i % 200], 10 + (i % 500) / 10.0, owners[i % 50],
+            base + datetime.timedelta(days=i % 2000), str(10000 + i % 90000),
+            names[(i % 20) + 20 * ((i // 20) % 20)], addresses[i % 100])
+
+
 def write(path):
     import xlwt
-    titles, owners, names, addresses = data()
+    lists = data()
     start = time.perf_counter()
     wb = xlwt.Workbook(encoding="utf-8")
     ws = wb.add_sheet("Sheet1")
     date_style = xlwt.easyxf(num_format_str="yyyy-m-d")
-    base = datetime.date(2015, 1, 1)
     for i in range(ROWS):
-        ws.write(i, 0, i + 1)
-        ws.write(i, 1, "978711%07d" % i)
-        ws.write(i, 2, titles[i % 200])
-        ws.write(i, 3, 10 + (i % 500) / 10.0)
-        ws.write(i, 4, owners[i % 50])
-        ws.write(i, 5, base + datetime.timedelta(days=i % 2000), date_style)
-        ws.write(i, 6, str(10000 + i % 90000))
-        ws.write(i, 7, names[(i % 20) + 20 * ((i // 20) % 20)])
-        ws.write(i, 8, addresses[i % 100])
+        for c, v in enumerate(row_values(i, *lists)):
+            if c == DATE_COLUMN:
+                ws.write(i, c, v, date_style)
+            else:
+                ws.write(i, c, v)
     wb.save(path)
     print("seconds %f" % (time.perf_counter() - start))
 
@@ -57,5 +65,33 @@ def read(path):
     print("cells %d" % cells)
 
 
+def xlsx_write(path):
+    import xlsxwriter
+    lists = data()
+    start = time.perf_counter()
+    wb = xlsxwriter.Workbook(path)
+    ws = wb.add_worksheet("Sheet1")
+    date_style = wb.add_format({"num_format": "yyyy-m-d"})
+    for i in range(ROWS):
+        for c, v in enumerate(row_values(i, *lists)):
+            ws.write(i, c, v, date_style if c == DATE_COLUMN else None)
+    wb.close()
+    print("seconds %f" % (time.perf_counter() - start))
+
+
+def xlsx_read(path):
+    import openpyxl
+    start = time.perf_counter()
+    book = openpyxl.load_workbook(path, read_only=True)
+    cells = 0
+    for ws in book.worksheets:
+        for row in ws.iter_rows(values_only=True):
+            for v in row:
+                cells += v is not None
+    book.close()
+    print("seconds %f" % (time.perf_counter() - start))
+    print("cells %d" % cells)
+
+
 if __name__ == "__main__":
-    {"write": write, "read": read}[sys.argv[1]](sys.argv[2])
+    {"write": write, "read": read, "xlsx-write": xlsx_write, "xlsx-read": xlsx_read}[sys.argv[1]](sys.argv[2])

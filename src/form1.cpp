@@ -26,7 +26,7 @@ Form1::Form1(data::Connection& db, Desktop& desktop, QString dataDir, int pauseM
 {
     setObjectName(u"Form1"_s);
     setWindowTitle(u"青禾文库V1.5"_s);
-    setWindowIcon(ui::drawWindowIcon());
+    setWindowIcon(ui::windowIcon());
     // A fixed window without a maximise box.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);

@@ -1,4 +1,4 @@
-// xlsdump FILE: prints what the .xls codec reads from a workbook, in the
+// xlsdump FILE: prints what the codec reads from a workbook (.xls or .xlsx), in the
 // stable, tab-separated form described in docs/xls-format.md ("xlsdump").
 // Tests and benchmarks compare its output; keep the form as it is.
 #include <QCoreApplication>
@@ -75,10 +75,10 @@ int main(int argc, char** argv)
     QTextStream err(stderr);
     const QStringList args = app.arguments();
     if (args.size() != 2) {
-        err << "usage: xlsdump FILE.xls\n";
+        err << "usage: xlsdump FILE.xls|FILE.xlsx\n";
         return 2;
     }
-    auto book = Workbook::openFile(args[1]);
+    auto book = Workbook::readFile(args[1]);
     if (!book) {
         err << "xlsdump: " << book.error().message << "\n";
         return 1;

@@ -2,7 +2,6 @@
 
 #include "data/database.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,13 +29,25 @@ QString readerImportFileName()
     return u"借阅人员批量录入.xls"_s;
 }
 
-QString dataDirectory()
+QString programFilesDirectory(const QString& exeDir)
 {
-    QString dir = qEnvironmentVariable("QINGHE_DATA_DIR");
+    const QString installed = QDir(exeDir).absoluteFilePath(u"../share/qinghe"_s);
+    if (QFileInfo::exists(QDir(installed).filePath(settingsFileName()))) {
+        return QDir::cleanPath(installed);
+    }
+    return exeDir;
+}
+
+QString dataDirectory(const QString& chosen, const QString& exeDir)
+{
+    QString dir = chosen.isEmpty() ? qEnvironmentVariable("QINGHE_DATA_DIR") : chosen;
     if (dir.isEmpty()) {
-        const QString exeDir = QCoreApplication::applicationDirPath();
-        const QFileInfo info(exeDir);
-        dir = info.isWritable() ? exeDir : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        const bool installed = programFilesDirectory(exeDir) != exeDir;
+        if (!installed && QFileInfo(exeDir).isWritable()) {
+            dir = exeDir;
+        } else {
+            dir = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(u"qinghe"_s);
+        }
     }
     QDir().mkpath(dir);
     return QDir(dir).absolutePath();

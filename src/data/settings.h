@@ -13,10 +13,20 @@ QString settingsFileName();      // 青禾文库.ini
 QString bookImportFileName();    // 书籍批量录入.xls
 QString readerImportFileName();  // 借阅人员批量录入.xls
 
-// The data folder: QINGHE_DATA_DIR when set; else the executable's folder
-// when it can be written; else the platform's per-user data folder.
-// The folder is created when missing.
-QString dataDirectory();
+// The folder of the program's own files (the settings template, the
+// translations): <exeDir>/../share/qinghe when the program is installed in a
+// prefix layout (/usr/bin/qinghe beside /usr/share/qinghe), else exeDir itself,
+// as in the build tree.
+QString programFilesDirectory(const QString& exeDir);
+
+// The data folder: `chosen` (given on the command line) when not empty; else
+// QINGHE_DATA_DIR when set; else the executable's folder (exeDir) for a
+// program that runs from its build tree and may write there; else, for an
+// installed program, qinghe in the user's data folder ($XDG_DATA_HOME,
+// ~/.local/share), the same folder ./run uses. An installed program never
+// writes beside its executable, even as root. The folder is created when
+// missing.
+QString dataDirectory(const QString& chosen, const QString& exeDir);
 
 struct Settings {
     QString password;    // never logged or shown

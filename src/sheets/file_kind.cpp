@@ -67,6 +67,11 @@ const QByteArray* workbookStream(const CompoundFile& file)
     return file.stream(u"Book"_s);
 }
 
+bool encryptedPackage(const CompoundFile& file)
+{
+    return file.stream(u"EncryptedPackage"_s) && file.stream(u"EncryptionInfo"_s);
+}
+
 std::optional<Error> olderThanBiff8(quint16 id, QByteArrayView data)
 {
     if (isBareBof(id))

@@ -31,6 +31,11 @@ const QByteArray* workbookStream(const CompoundFile& file);
 // a file older than Excel 97 (or a bare BIFF2-4 BOF), nothing otherwise.
 std::optional<Error> olderThanBiff8(quint16 id, QByteArrayView data);
 
+// True for an Office file of the newer formats (an .xlsx) protected by a
+// password to open: a compound file holding the encrypted package and
+// what it takes to decrypt it.
+bool encryptedPackage(const CompoundFile& file);
+
 // A workbook protected by a password to open: its records are encrypted.
 Error encrypted();
 // A file, or a compound file, that holds no workbook.

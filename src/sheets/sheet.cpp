@@ -7,17 +7,22 @@
 
 #include "sheets/biff_records.h"
 #include "sheets/numbers.h"
+#include "sheets/cell_fill.h"
 #include "sheets/records_out.h"
 #include "sheets/workbook.h"
 #include "sheets/workbook_data.h"
+#include "sheets/xlsx_data.h"
 
 using namespace Qt::StringLiterals;
 
 namespace sheets {
 
 namespace r = sheets::rec;
+using detail::assign;
 using detail::CellSlot;
 using detail::Kind;
+using detail::parkText;
+using detail::writeText;
 
 namespace {
 
@@ -124,23 +129,19 @@ CellSlot& valueSlot(detail::WorkbookData& book, detail::SheetData& sh, int row, 
 
 QString Sheet::name() const
 {
+    if (xlsx_)
+        return xlsx_->name;
     return d_->name;
 }
 
 bool Sheet::isWorksheet() const
 {
+    if (xlsx_)
+        return xlsx_->worksheet;
     return d_->worksheet;
 }
 
 namespace {
-
-// Assigns a string unless `to` holds the very same one already: a walk
-// over a large sheet would otherwise count references twice per cell.
-void assign(QString& to, const QString& from)
-{
-    if (to.constData() != from.constData() || to.size() != from.size())
-        to = from;
-}
 
 // The format part of a cell as the interface shows it: from XF `xf`. A
 // walk passes `previous`, which holds the format string `c` showed before
@@ -166,29 +167,6 @@ void fillFormat(Cell& c, const detail::WorkbookData& book, quint16 xf, QString* 
         c.alignment = HAlign::General;
         c.numberFormat = book.formatString(0);
     }
-}
-
-// Puts `text` into `to` for a walk: into the characters `to` holds when
-// no one else holds them, else into the characters kept in `spare`. A walk
-// over a large sheet so hands out every text without making a QString for
-// each string and counting references to it. A visitor that kept the text
-// of the cell before keeps it: shared characters are never written.
-void writeText(QString& to, QStringView text, QString& spare)
-{
-    if (!to.isDetached())
-        to = std::exchange(spare, QString());
-    to.resize(text.size());
-    std::copy_n(text.utf16(), text.size(), reinterpret_cast<char16_t*>(to.data()));
-}
-
-// Empties `to` (null, as for a cell without text), keeping characters no
-// one else holds in `spare` for the next text of a walk.
-void parkText(QString& to, QString* spare)
-{
-    if (spare && to.isDetached())
-        *spare = std::exchange(to, QString());
-    else
-        to = QString();
 }
 
 // The value part of a cell as the interface shows it: from its slot, or
@@ -264,6 +242,8 @@ void fillValue(Cell& c, const detail::WorkbookData& book, const detail::SheetDat
 
 Cell Sheet::cell(int row, int column) const
 {
+    if (xlsx_)
+        return detail::xlsxCell(*xlsxBook_, *xlsx_, row, column);
     if (row < 1 || row > r::kMaxRows || column < 1 || column > r::kMaxColumns) {
         Cell c;
         c.date1904 = book_->date1904;
@@ -280,6 +260,8 @@ Cell Sheet::cell(int row, int column) const
 
 int Sheet::lastRow() const
 {
+    if (xlsx_)
+        return detail::xlsxLastRow(*xlsx_);
     for (auto it = d_->rows.rbegin(); it != d_->rows.rend(); ++it) {
         if (!it->cells.empty())
             return it->row + 1;
@@ -289,6 +271,8 @@ int Sheet::lastRow() const
 
 int Sheet::lastColumn() const
 {
+    if (xlsx_)
+        return detail::xlsxLastColumn(*xlsx_);
     int last = 0;
     for (const auto& row : d_->rows) {
         if (!row.cells.empty())
@@ -299,6 +283,8 @@ int Sheet::lastColumn() const
 
 void Sheet::forEachCell(const std::function<void(int, int, const Cell&)>& visit) const
 {
+    if (xlsx_)
+        return detail::xlsxForEachCell(*xlsxBook_, *xlsx_, visit);
     Cell c;
     c.date1904 = book_->date1904;
     int xf = -1;  // the XF `c` shows: neighbouring cells mostly share one
@@ -320,6 +306,8 @@ void Sheet::forEachCell(const std::function<void(int, int, const Cell&)>& visit)
 
 Status Sheet::setText(int row, int column, const QString& text)
 {
+    if (xlsx_)
+        return detail::xlsxReadOnly();
     if (auto e = checkCell(*d_, row, column))
         return *e;
     if (text.size() > r::kMaxCellChars)
@@ -335,6 +323,8 @@ Status Sheet::setText(int row, int column, const QString& text)
 
 Status Sheet::setNumber(int row, int column, double value)
 {
+    if (xlsx_)
+        return detail::xlsxReadOnly();
     if (auto e = checkCell(*d_, row, column))
         return *e;
     if (!std::isfinite(value))
@@ -345,6 +335,8 @@ Status Sheet::setNumber(int row, int column, double value)
 
 Status Sheet::setDate(int row, int column, QDate date)
 {
+    if (xlsx_)
+        return detail::xlsxReadOnly();
     const auto serial = dateToSerial(date, book_->date1904);
     if (!serial)
         return Error {u"日期%1超出了.xls文件能表示的范围（%2年1月1日至9999年12月31日）"_s.arg(
@@ -354,6 +346,8 @@ Status Sheet::setDate(int row, int column, QDate date)
 
 Status Sheet::clearContents(int firstRow, int firstColumn, int lastRow, int lastColumn)
 {
+    if (xlsx_)
+        return detail::xlsxReadOnly();
     if (auto e = checkCell(*d_, firstRow, firstColumn))
         return *e;
     if (auto e = checkCell(*d_, lastRow, lastColumn))
@@ -432,6 +426,8 @@ Status deriveFormat(detail::WorkbookData& book, detail::SheetData& sh, int row, 
 
 Status Sheet::setNumberFormat(int row, int column, const QString& format)
 {
+    if (xlsx_)
+        return detail::xlsxReadOnly();
     if (auto e = checkCell(*d_, row, column))
         return *e;
     if (format.isEmpty() || format.size() > 255)
@@ -445,6 +441,8 @@ Status Sheet::setNumberFormat(int row, int column, const QString& format)
 
 Status Sheet::setHorizontalAlignment(int row, int column, HAlign alignment)
 {
+    if (xlsx_)
+        return detail::xlsxReadOnly();
     if (auto e = checkCell(*d_, row, column))
         return *e;
     const int code = int(alignment);
@@ -456,6 +454,8 @@ Status Sheet::setHorizontalAlignment(int row, int column, HAlign alignment)
 
 Status Sheet::setColumnWidth(int column, double characters)
 {
+    if (xlsx_)
+        return detail::xlsxReadOnly();
     if (!d_->worksheet)
         return Error {u"“%1”不是普通工作表，不能设置列宽"_s.arg(d_->name)};
     if (column < 1 || column > r::kMaxColumns)
@@ -475,6 +475,8 @@ Status Sheet::setColumnWidth(int column, double characters)
 
 double Sheet::columnWidth(int column) const
 {
+    if (xlsx_)
+        return detail::xlsxColumnWidth(*xlsx_, column);
     if (column >= 1 && column <= r::kMaxColumns && d_->cols[size_t(column - 1)].present)
         return d_->cols[size_t(column - 1)].width / 256.0;
     if (d_->standardWidth)
@@ -484,6 +486,8 @@ double Sheet::columnWidth(int column) const
 
 std::vector<ColumnWidth> Sheet::columnWidths() const
 {
+    if (xlsx_)
+        return detail::xlsxColumnWidths(*xlsx_);
     std::vector<ColumnWidth> out;
     for (int c = 0; c < r::kMaxColumns; ++c) {
         if (d_->cols[size_t(c)].present)

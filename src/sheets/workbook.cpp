@@ -17,6 +17,7 @@
 #include "sheets/workbook_data.h"
 #include "sheets/workbook_read.h"
 #include "sheets/workbook_write.h"
+#include "sheets/xlsx_read.h"
 
 using namespace Qt::StringLiterals;
 
@@ -32,9 +33,42 @@ Error tooLarge()
     return Error {u"文件过大，不是可以读取的.xls工作簿"_s};
 }
 
+// Reads the file at `path` whole, through a mapping where the system
+// offers one, and hands its bytes to `open`.
+template <typename Open>
+Result<Workbook> withFileBytes(const QString& path, Open open)
+{
+    QFile f(path);
+    if (!f.exists())
+        return Error {u"找不到文件“%1”"_s.arg(path)};
+    if (!f.open(QIODevice::ReadOnly))
+        return Error {u"无法打开文件“%1”：%2"_s.arg(path, f.errorString())};
+    if (f.size() > kMaxFileSize)
+        return tooLarge();
+    // What the reader keeps is copied out of the mapping, so the file is
+    // not held in memory a second time.
+    if (uchar* mapped = f.size() > 0 ? f.map(0, f.size()) : nullptr) {
+        auto book = open(QByteArrayView(reinterpret_cast<const char*>(mapped), f.size()));
+        f.unmap(mapped);
+        return book;
+    }
+    const QByteArray bytes = f.readAll();
+    return open(bytes);
+}
+
+template <typename Open>
+Result<Workbook> withDeviceBytes(QIODevice& device, Open open)
+{
+    if (device.size() > kMaxFileSize)
+        return tooLarge();
+    const QByteArray bytes = device.readAll();
+    return open(bytes);
+}
+
 }  // namespace
 
 Workbook::Workbook() : d_(std::make_unique<detail::WorkbookData>()) { }
+Workbook::Workbook(std::unique_ptr<detail::XlsxBook> book) : xlsx_(std::move(book)) { }
 Workbook::Workbook(Workbook&&) noexcept = default;
 Workbook& Workbook::operator=(Workbook&&) noexcept = default;
 Workbook::~Workbook() = default;
@@ -56,13 +90,23 @@ Result<Workbook> Workbook::fromStream(const QByteArray& stream)
 
 Result<Workbook> Workbook::open(QByteArrayView bytes)
 {
+    return openXls(bytes, false);
+}
+
+Result<Workbook> Workbook::openXls(QByteArrayView bytes, bool eitherFormat)
+{
     // Bytes that are no compound file are told apart by the container's reader.
     auto container = CompoundFile::read(bytes);
     if (!container)
         return container.error();
     const QByteArray* stream = filekind::workbookStream(container.value());
-    if (!stream)
+    if (!stream) {
+        // A workbook of the newer format protected by a password is a
+        // compound file of its own kind.
+        if (filekind::encryptedPackage(container.value()))
+            return eitherFormat ? detail::encryptedWorkbook() : filekind::encrypted();
         return filekind::notAWorkbook();
+    }
     auto book = fromStream(*stream);
     if (!book)
         return book.error();
@@ -82,29 +126,32 @@ Result<Workbook> Workbook::open(QByteArrayView bytes)
 
 Result<Workbook> Workbook::openDevice(QIODevice& device)
 {
-    if (device.size() > kMaxFileSize)
-        return tooLarge();
-    const QByteArray bytes = device.readAll();
-    return open(bytes);
+    return withDeviceBytes(device, [](QByteArrayView b) { return open(b); });
 }
 
 Result<Workbook> Workbook::openFile(const QString& path)
 {
-    QFile f(path);
-    if (!f.exists())
-        return Error {u"找不到文件“%1”"_s.arg(path)};
-    if (!f.open(QIODevice::ReadOnly))
-        return Error {u"无法打开文件“%1”：%2"_s.arg(path, f.errorString())};
-    if (f.size() > kMaxFileSize)
-        return tooLarge();
-    // Read through a mapping where the system offers one: the streams are
-    // copied out of it, so the file is not held in memory a second time.
-    if (uchar* mapped = f.size() > 0 ? f.map(0, f.size()) : nullptr) {
-        auto book = open(QByteArrayView(reinterpret_cast<const char*>(mapped), f.size()));
-        f.unmap(mapped);
-        return book;
-    }
-    return openDevice(f);
+    return withFileBytes(path, [](QByteArrayView b) { return open(b); });
+}
+
+Result<Workbook> Workbook::read(QByteArrayView bytes)
+{
+    if (!detail::looksLikeZip(bytes))
+        return openXls(bytes, true);
+    auto book = detail::readXlsx(bytes);
+    if (!book)
+        return book.error();
+    return Workbook(std::move(book.value()));
+}
+
+Result<Workbook> Workbook::readDevice(QIODevice& device)
+{
+    return withDeviceBytes(device, [](QByteArrayView b) { return read(b); });
+}
+
+Result<Workbook> Workbook::readFile(const QString& path)
+{
+    return withFileBytes(path, [](QByteArrayView b) { return read(b); });
 }
 
 Workbook Workbook::createEmpty()
@@ -117,18 +164,20 @@ Workbook Workbook::createEmpty()
 
 int Workbook::sheetCount() const
 {
-    return int(d_->sheets.size());
+    return int(xlsx_ ? xlsx_->sheets.size() : d_->sheets.size());
 }
 
 Sheet Workbook::sheet(int index) const
 {
     Q_ASSERT(index >= 0 && index < sheetCount());
+    if (xlsx_)
+        return Sheet(xlsx_.get(), &xlsx_->sheets[size_t(index)]);
     return Sheet(d_.get(), &d_->sheets[size_t(index)]);
 }
 
 int Workbook::activeSheetIndex() const
 {
-    return d_->activeSheet;
+    return xlsx_ ? xlsx_->activeSheet : d_->activeSheet;
 }
 
 Sheet Workbook::activeSheet() const
@@ -138,11 +187,18 @@ Sheet Workbook::activeSheet() const
 
 bool Workbook::uses1904DateSystem() const
 {
-    return d_->date1904;
+    return xlsx_ ? xlsx_->date1904 : d_->date1904;
+}
+
+bool Workbook::isReadOnly() const
+{
+    return xlsx_ != nullptr;
 }
 
 Result<QByteArray> Workbook::workbookStream() const
 {
+    if (xlsx_)
+        return detail::xlsxReadOnly();
     return detail::writeWorkbookStream(*d_);
 }
 
@@ -180,6 +236,8 @@ void startWriteback(QFileDevice* file)
 
 Status Workbook::write(QIODevice& device) const
 {
+    if (xlsx_)
+        return detail::xlsxReadOnly();
     // The Workbook stream goes to the device as it is made, after a first
     // pass that measures it: a large workbook is never held whole in memory.
     detail::StreamWriter stream(*d_);
@@ -214,6 +272,8 @@ Status Workbook::write(QIODevice& device) const
 
 Status Workbook::save(const QString& path) const
 {
+    if (xlsx_)
+        return detail::xlsxReadOnly();
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return Error {u"无法保存文件“%1”：%2"_s.arg(path, f.errorString())};

@@ -1,5 +1,7 @@
 // An Excel 97-2003 workbook (.xls): its sheets, cell values, number formats,
-// alignments and column widths, read from a file and written back.
+// alignments and column widths, read from a file and written back. An Excel
+// workbook of the newer format (.xlsx) is read through the same view, for
+// reading only.
 //
 // Rows and columns count from 1, as in the spreadsheet: row 1 is the first
 // row, column 1 is column A (cellName(1, 1) == "A1"). Sheets are numbered
@@ -34,6 +36,8 @@ namespace sheets {
 namespace detail {
 struct WorkbookData;
 struct SheetData;
+struct XlsxBook;
+struct XlsxSheet;
 }  // namespace detail
 
 enum class CellType { Empty, Text, Number, Bool, Error };
@@ -124,16 +128,27 @@ public:
 private:
     friend class Workbook;
     Sheet(detail::WorkbookData* book, detail::SheetData* sheet) : book_(book), d_(sheet) { }
-    detail::WorkbookData* book_;
-    detail::SheetData* d_;
+    Sheet(const detail::XlsxBook* book, const detail::XlsxSheet* sheet) : xlsxBook_(book), xlsx_(sheet) { }
+    // An .xls sheet has the first two; a sheet read from .xlsx the others.
+    detail::WorkbookData* book_ = nullptr;
+    detail::SheetData* d_ = nullptr;
+    const detail::XlsxBook* xlsxBook_ = nullptr;
+    const detail::XlsxSheet* xlsx_ = nullptr;
 };
 
 class Workbook {
 public:
-    // A whole .xls file's bytes.
+    // A whole .xls file's bytes, opened to be read, changed and saved. An
+    // .xlsx file is refused, with a sentence that says so.
     static Result<Workbook> open(QByteArrayView fileBytes);
     static Result<Workbook> openFile(const QString& path);
     static Result<Workbook> openDevice(QIODevice& device);
+    // A whole .xls or .xlsx file's bytes, told apart by how they start,
+    // opened to be read. A workbook read from .xlsx refuses every change and
+    // every save (see isReadOnly()); one read from .xls is what open() gives.
+    static Result<Workbook> read(QByteArrayView fileBytes);
+    static Result<Workbook> readFile(const QString& path);
+    static Result<Workbook> readDevice(QIODevice& device);
     // A bare Workbook stream (the BIFF8 records without their container).
     static Result<Workbook> fromWorkbookStream(QByteArrayView stream);
     // A new workbook with one empty sheet, "Sheet1".
@@ -148,6 +163,8 @@ public:
     int activeSheetIndex() const;
     Sheet activeSheet() const;
     bool uses1904DateSystem() const;
+    // True for a workbook read from an .xlsx file, which cannot be changed or saved.
+    bool isReadOnly() const;
 
     // The whole .xls file.
     Result<QByteArray> toBytes() const;
@@ -160,8 +177,13 @@ public:
 
 private:
     Workbook();
+    explicit Workbook(std::unique_ptr<detail::XlsxBook> book);
     static Result<Workbook> fromStream(const QByteArray& stream);
+    // `eitherFormat`: called by read(), whose caller takes .xlsx files too.
+    static Result<Workbook> openXls(QByteArrayView fileBytes, bool eitherFormat);
+    // Exactly one of them: the .xls model, or the .xlsx one.
     std::unique_ptr<detail::WorkbookData> d_;
+    std::unique_ptr<detail::XlsxBook> xlsx_;
 };
 
 }  // namespace sheets

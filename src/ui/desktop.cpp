@@ -1,6 +1,6 @@
 #include "ui/desktop.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
@@ -23,7 +23,7 @@ QMessageBox* makeBox(QWidget* parent, const QString& text)
 {
     auto* box = new QMessageBox(parent);
     box->setAttribute(Qt::WA_DeleteOnClose, false);
-    box->setWindowTitle(parent ? parent->window()->windowTitle() : QCoreApplication::applicationName());
+    box->setWindowTitle(parent ? parent->window()->windowTitle() : QGuiApplication::applicationDisplayName());
     box->setIcon(QMessageBox::NoIcon);
     box->setText(text);
     box->setTextFormat(Qt::PlainText);

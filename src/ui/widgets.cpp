@@ -3,6 +3,7 @@
 #include "data/datacontrol.h"
 #include "ui/grid.h"
 
+#include <QDir>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -174,24 +175,14 @@ QPixmap drawStartPicture(QSize size)
     return picture;
 }
 
-QIcon drawWindowIcon()
+QIcon windowIcon()
 {
-    QPixmap icon(32, 32);
-    icon.fill(Qt::transparent);
-    QPainter p(&icon);
-    p.setRenderHint(QPainter::Antialiasing);
-    // A green sprout growing out of a blue book.
-    p.setPen(QPen(QColor(40, 90, 140), 1.5));
-    p.setBrush(QColor(88, 150, 196));
-    p.drawRoundedRect(QRectF(4, 16, 24, 13), 2, 2);
-    p.setBrush(QColor(250, 252, 248));
-    p.drawRect(QRectF(6, 18, 20, 3));
-    p.setPen(QPen(QColor(60, 140, 80), 2));
-    p.drawLine(QPointF(16, 16), QPointF(16, 7));
-    p.setBrush(QColor(110, 190, 120));
-    p.drawEllipse(QRectF(16, 3, 9, 6));
-    p.drawEllipse(QRectF(7, 6, 9, 6));
-    return QIcon(icon);
+    QIcon icon;
+    const QDir folder(u":/icons"_s);
+    for (const QString& name : folder.entryList({u"*.png"_s}, QDir::Files)) {
+        icon.addFile(folder.filePath(name));
+    }
+    return icon;
 }
 
 }  // namespace ui

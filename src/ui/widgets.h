@@ -74,8 +74,10 @@ data::DataControl* dataControl(QObject* parent, const QString& name);
 // Tab moves through the widgets in the order given.
 void chainTabOrder(std::initializer_list<QWidget*> order);
 
-// The start picture and the window icon, drawn rather than loaded.
+// The start picture, drawn rather than loaded.
 QPixmap drawStartPicture(QSize size);
-QIcon drawWindowIcon();
+// The program's icon at every size it is rendered in, the same drawing the
+// desktop shows in its menu.
+QIcon windowIcon();
 
 }  // namespace ui

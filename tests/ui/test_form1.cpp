@@ -62,7 +62,11 @@ void TestForm1::startState()
     QVERIFY(w.Image1->isVisible());
     QVERIFY(w.Label29->isVisibleTo(&w));
     QVERIFY(!w.Image1->pixmap().isNull());
-    QVERIFY(!w.windowIcon().isNull());
+    // The program's icon, at the sizes a title bar, a task bar and a switcher ask for.
+    const QList<QSize> iconSizes = w.windowIcon().availableSizes();
+    for (int size : {16, 24, 32, 48, 256}) {
+        QVERIFY2(iconSizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+    }
     for (QAction* menu : {w.jieyuerenyuanluru, w.tushuluru, w.jieyueqingkuang, w.tushuchujie}) {
         QVERIFY(menu->isEnabled());
     }

@@ -76,7 +76,7 @@ void save(Form1& form, const QString& dir, const QString& name)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    startup::setChinese(app);
+    startup::setChinese(app, QCoreApplication::applicationDirPath());
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"docs/pictures"_s;
     QDir().mkpath(out);
 
