@@ -30,8 +30,8 @@
 #include "queries/query_export.h"
 #include "queries/query_page.h"
 #include "seed.h"
-#include "workbooks/export_file.h"
 #include "timing.h"
+#include "workbooks/export_file.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -59,14 +59,14 @@ QList<workbooks::ExportRecord> loanRecords(int count)
         const bool open = i < count / 20;
         const QDate lent = first.addDays((i * 7) % 120);
         out << workbooks::ExportRecord {u"%1"_s.arg(10000 + i % 20000, 5, 10, QLatin1Char('0')),
-                                     kNames[i % kNames.size()],
-                                     i % 2 ? u"男"_s : u"女"_s,
-                                     u"0571%1"_s.arg(8800000 + i % 20000),
-                                     u"杭州市西湖区文三路%1号"_s.arg(i % 300),
-                                     u"《%1%2第%3册》"_s.arg(kWords[i % 8], kWords[(i / 8) % 8]).arg(i % 97 + 1),
-                                     u"%1.%2"_s.arg(10 + i % 90).arg(i % 10),
-                                     lent,
-                                     open ? QVariant() : QVariant(lent.addDays(14))};
+                                        kNames[i % kNames.size()],
+                                        i % 2 ? u"男"_s : u"女"_s,
+                                        u"0571%1"_s.arg(8800000 + i % 20000),
+                                        u"杭州市西湖区文三路%1号"_s.arg(i % 300),
+                                        u"《%1%2第%3册》"_s.arg(kWords[i % 8], kWords[(i / 8) % 8]).arg(i % 97 + 1),
+                                        u"%1.%2"_s.arg(10 + i % 90).arg(i % 10),
+                                        lent,
+                                        open ? QVariant() : QVariant(lent.addDays(14))};
     }
     return out;
 }

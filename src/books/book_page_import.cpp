@@ -6,9 +6,9 @@
 #include "books/book_import.h"
 #include "data/database.h"
 #include "data/settings.h"
-#include "workbooks/import_file.h"
 #include "ui/grid.h"
 #include "ui/page_context.h"
+#include "workbooks/import_file.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -6,10 +6,10 @@
 #include "data/database.h"
 #include "data/settings.h"
 #include "readers/reader_import.h"
-#include "workbooks/import_file.h"
 #include "ui/grid.h"
 #include "ui/page_context.h"
 #include "ui/progress_panel.h"
+#include "workbooks/import_file.h"
 
 #include <QLineEdit>
 

@@ -26,7 +26,6 @@ const QString readerByNumberAndCard = u"SELECT ID FROM 用户数据 WHERE 序号
 const QString changeReader =
     u"UPDATE 用户数据 SET 姓名 = ?, 阅览证 = ?, 性别 = ?, 联系电话 = ?, 地址 = ? WHERE ID = ?"_s;
 
-
 }  // namespace sql
 
 std::optional<QString> cardHolder(data::Connection& db, const QString& card, qint64 exceptId)
@@ -72,8 +71,8 @@ Outcome addReader(data::Connection& db, const ReaderFields& fields)
         if (const auto holder = cardHolder(db, fields.阅览证)) {
             return {Outcome::Duplicate, *holder};
         }
-        db.exec(sql::addReader, {data::nextNumber(db, data::NumberedTable::Register), fields.阅览证, fields.姓名, fields.性别,
-                                 fields.联系电话, fields.地址});
+        db.exec(sql::addReader, {data::nextNumber(db, data::NumberedTable::Register), fields.阅览证, fields.姓名,
+                                 fields.性别, fields.联系电话, fields.地址});
         return {};
     });
 }

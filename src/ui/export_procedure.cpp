@@ -50,7 +50,7 @@ private:
 // The export behind the panel, up to the saved workbook or the reason why
 // not; nothing told yet.
 workbooks::ExportOutcome runBehindPanel(const PageContext& context, const workbooks::ExportDescription& description,
-                                     const workbooks::RecordSource& records)
+                                        const workbooks::RecordSource& records)
 {
     PanelWhileWorking panel(context.progress());
     // The workbook is saved, through a temporary file, only after the last

@@ -66,7 +66,7 @@ QString importWriteFailed(const QString& fileName, const QString& reason);
 // for a reader's card. The error names the file (`fileName`), the cell and
 // the value.
 sheets::Result<int> forEachDataLine(const sheets::Sheet& sheet, const QString& fileName, int columns,
-                            const std::function<bool(int row, const QStringList& cells)>& visit);
+                                    const std::function<bool(int row, const QStringList& cells)>& visit);
 
 // forEachDataLine for an import, which needs a line at least: the message
 // that refuses the file (an error value, or no data line at all, A2 being

@@ -6,8 +6,8 @@
 #include "data/database.h"
 #include "data/settings.h"
 #include "library_fixture.h"
-#include "workbooks/import_file.h"
 #include "support/import_support.h"
+#include "workbooks/import_file.h"
 
 #include <QDir>
 #include <QTest>

@@ -4,9 +4,9 @@
 // before any message, one message, the end message before the workbook is
 // shown; and what is left on disk: the new workbook, or the old one byte for
 // byte when anything stands in the way.
-#include "workbooks/export_test_util.h"
 #include "ui/export_procedure.h"
 #include "window_fixture.h"
+#include "workbooks/export_test_util.h"
 
 #include <QDir>
 #include <QFile>

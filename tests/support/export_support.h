@@ -6,8 +6,8 @@
 #include "data/database.h"
 #include "data/row_reader.h"
 #include "library_fixture.h"
-#include "workbooks/export_file.h"
 #include "sheets/workbook.h"
+#include "workbooks/export_file.h"
 
 #include <QFile>
 

@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "workbooks/export_fill.h"
 #include "sheets/workbook.h"
+#include "workbooks/export_fill.h"
 
 namespace exporttest {
 
