@@ -16,7 +16,7 @@ namespace {
 
 const QString kPython = u"/usr/bin/python3"_s;
 // export_rows.py is this test's own; the codec's tests lend the other two.
-const QString kPeers = QStringLiteral(WORKBOOKS_TEST_DIR "/peers");
+const QString kPeers = QStringLiteral(TEST_DIR "/peers");
 const QString kCodecPeers = QStringLiteral(SHEETS_TEST_DIR "/peers");
 constexpr int kRows = 14, kColumns = 7;
 
