@@ -11,6 +11,7 @@
 // (a page cache of n KiB).
 #include "data/database.h"
 #include "data/library.h"
+#include "data/tables.h"
 #include "seed.h"
 #include "timing.h"
 #include "ui/desktop.h"
@@ -102,12 +103,13 @@ int main(int argc, char** argv)
         [](int) {},
         [&](int i) {
             db.exec(u"BEGIN IMMEDIATE"_s);
-            const qint64 n = count(db);
-            bench::step(db, kInsert, {n + 1, u"ENGINE-%1"_s.arg(i), u"《基准》"_s, u"12.50"_s, u"图书室"_s, today});
+            const qint64 next = data::nextNumber(db, data::NumberedTable::Catalogue);
+            bench::step(db, kInsert, {next, u"ENGINE-%1"_s.arg(i), u"《基准》"_s, u"12.50"_s, u"图书室"_s, today});
+            count(db);
             db.exec(u"COMMIT"_s);
             bench::step(db, kGrid, {}, 30);
         });
-    // The statements alone, without the count.
+    // The insert alone, without the numbering and the count.
     const double insertEngine = timed(
         [](int) {},
         [&](int i) {

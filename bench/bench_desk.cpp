@@ -94,7 +94,7 @@ int main(int argc, char** argv)
         timer.start();
         // One transaction decides and acts, as the desk's scan does.
         db.exec(u"BEGIN IMMEDIATE"_s);
-        bench::step(db, sql::anyCopy, {barcode});
+        bench::step(db, sql::barcodeExists, {barcode});
         bench::step(db, sql::heldCopy, {barcode, card});
         qint64 id = 0;
         {
@@ -116,7 +116,7 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         timer.start();
         db.exec(u"BEGIN IMMEDIATE"_s);
-        bench::step(db, sql::anyCopy, {barcode});
+        bench::step(db, sql::barcodeExists, {barcode});
         const qint64 id = db.scalar(sql::heldCopy, {barcode, card}).toLongLong();
         const qint64 loan = db.scalar(sql::openLoan, {id, card}).toLongLong();
         bench::step(db, sql::closeLoan, {today, loan});

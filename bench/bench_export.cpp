@@ -30,8 +30,8 @@
 #include "queries/query_export.h"
 #include "queries/query_page.h"
 #include "seed.h"
-#include "sheets/export_file.h"
 #include "timing.h"
+#include "workbooks/export_file.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -50,35 +50,35 @@ const QStringList kNames = {u"王伟"_s, u"李娜"_s, u"张敏"_s, u"刘洋"_s, 
 const QStringList kWords = {u"春天"_s, u"数学"_s, u"故事"_s, u"科学"_s, u"童话"_s, u"历史"_s, u"星空"_s, u"海洋"_s};
 
 // Loans in the order of the loan lists: open ones first, then by return day.
-QList<sheets::ExportRecord> loanRecords(int count)
+QList<workbooks::ExportRecord> loanRecords(int count)
 {
-    QList<sheets::ExportRecord> out;
+    QList<workbooks::ExportRecord> out;
     out.reserve(count);
     const QDate first(2024, 1, 1);
     for (int i = 0; i < count; ++i) {
         const bool open = i < count / 20;
         const QDate lent = first.addDays((i * 7) % 120);
-        out << sheets::ExportRecord {u"%1"_s.arg(10000 + i % 20000, 5, 10, QLatin1Char('0')),
-                                     kNames[i % kNames.size()],
-                                     i % 2 ? u"男"_s : u"女"_s,
-                                     u"0571%1"_s.arg(8800000 + i % 20000),
-                                     u"杭州市西湖区文三路%1号"_s.arg(i % 300),
-                                     u"《%1%2第%3册》"_s.arg(kWords[i % 8], kWords[(i / 8) % 8]).arg(i % 97 + 1),
-                                     u"%1.%2"_s.arg(10 + i % 90).arg(i % 10),
-                                     lent,
-                                     open ? QVariant() : QVariant(lent.addDays(14))};
+        out << workbooks::ExportRecord {u"%1"_s.arg(10000 + i % 20000, 5, 10, QLatin1Char('0')),
+                                        kNames[i % kNames.size()],
+                                        i % 2 ? u"男"_s : u"女"_s,
+                                        u"0571%1"_s.arg(8800000 + i % 20000),
+                                        u"杭州市西湖区文三路%1号"_s.arg(i % 300),
+                                        u"《%1%2第%3册》"_s.arg(kWords[i % 8], kWords[(i / 8) % 8]).arg(i % 97 + 1),
+                                        u"%1.%2"_s.arg(10 + i % 90).arg(i % 10),
+                                        lent,
+                                        open ? QVariant() : QVariant(lent.addDays(14))};
     }
     return out;
 }
 
 // The catalogue in title order: two copies to a barcode, with one title.
-QList<sheets::ExportRecord> catalogueRecords(int copies)
+QList<workbooks::ExportRecord> catalogueRecords(int copies)
 {
-    QList<sheets::ExportRecord> out;
+    QList<workbooks::ExportRecord> out;
     out.reserve(copies);
     for (int i = 0; i < copies; ++i) {
         const int book = i / 2;
-        out << sheets::ExportRecord {
+        out << workbooks::ExportRecord {
             qint64(i + 1),
             u"978%1"_s.arg(7000000000LL + book * 7919LL, 10, 10, QLatin1Char('0')),
             u"《%1%2第%3册》"_s.arg(kWords[book / 800 % 8], kWords[book / 100 % 8]).arg(book % 100),
@@ -89,10 +89,10 @@ QList<sheets::ExportRecord> catalogueRecords(int copies)
     return out;
 }
 
-sheets::RecordSource source(const QList<sheets::ExportRecord>& records)
+workbooks::RecordSource source(const QList<workbooks::ExportRecord>& records)
 {
     auto at = std::make_shared<qsizetype>(0);
-    return [&records, at](sheets::ExportRecord& r) {
+    return [&records, at](workbooks::ExportRecord& r) {
         if (*at >= records.size())
             return false;
         r = records[(*at)++];
@@ -120,7 +120,7 @@ std::vector<WrittenCell> cellsOf(const QString& file)
 
 // The codec on its own: the same cells, formats and widths written with the
 // workbook's own calls into the same file, and saved.
-void writeStraight(const QString& file, const std::vector<WrittenCell>& cells, const sheets::ExportDescription& d)
+void writeStraight(const QString& file, const std::vector<WrittenCell>& cells, const workbooks::ExportDescription& d)
 {
     auto book = sheets::Workbook::openFile(file);
     if (!book)
@@ -152,19 +152,19 @@ void line(const char* name, qint64 rows, double ours, double codec, double engin
 
 // Records to saved file, beside the codec writing the same cells; `engine`
 // is the time of producing the records (0 when prepared).
-void measure(const char* name, const sheets::ExportDescription& d, double engine,
-             const std::function<sheets::RecordSource()>& records)
+void measure(const char* name, const workbooks::ExportDescription& d, double engine,
+             const std::function<workbooks::RecordSource()>& records)
 {
     QTemporaryDir folder;
-    sheets::ExportOutcome out;
-    auto ours = [&] { out = sheets::runExport(d, records(), folder.path()); };
+    workbooks::ExportOutcome out;
+    auto ours = [&] { out = workbooks::runExport(d, records(), folder.path()); };
     ours();  // the workbook now holds an export, as it does after the first click
-    if (out.kind == sheets::ExportOutcome::Refused) {
+    if (out.kind == workbooks::ExportOutcome::Refused) {
         const double ms = bench::medianMs(ours, runs);
         printf("%-34s refused after %.1f ms: %s\n", name, ms, qPrintable(out.message));
         return;
     }
-    if (out.kind != sheets::ExportOutcome::Written)
+    if (out.kind != workbooks::ExportOutcome::Written)
         qFatal("%s", qPrintable(out.message));
     const double oursMs = bench::medianMs(ours, runs);
     const std::vector<WrittenCell> cells = cellsOf(out.path);
@@ -187,7 +187,7 @@ queries::PageInputs dateSearchOf(data::Connection& db, QDate start, int loans)
 }
 
 // The engine's plan of the statement, with QINGHE_BENCH_PLANS=1.
-void printPlan(data::Connection& db, const sheets::ExportDescription& d)
+void printPlan(data::Connection& db, const workbooks::ExportDescription& d)
 {
     if (qEnvironmentVariableIsEmpty("QINGHE_BENCH_PLANS"))
         return;
@@ -197,16 +197,16 @@ void printPlan(data::Connection& db, const sheets::ExportDescription& d)
         printf("    plan: %s\n", qPrintable(plan.text(3)));
 }
 
-void fromDatabase(data::Connection& db, const char* name, const sheets::ExportDescription& d)
+void fromDatabase(data::Connection& db, const char* name, const workbooks::ExportDescription& d)
 {
     std::unique_ptr<data::Statement> statement;
     std::unique_ptr<data::RowReader> reader;
-    auto records = [&]() -> sheets::RecordSource {
+    auto records = [&]() -> workbooks::RecordSource {
         reader.reset();
         statement = std::make_unique<data::Statement>(db.prepare(d.sql));
         statement->bindAll(d.values);
         reader = std::make_unique<data::RowReader>(*statement);
-        return [&](sheets::ExportRecord& r) { return reader->next(r); };
+        return [&](workbooks::ExportRecord& r) { return reader->next(r); };
     };
     printPlan(db, d);
     measure(name, d, bench::engineMs(db, d.sql, d.values), records);
@@ -223,7 +223,7 @@ public:
 // One export button from the click to the saved file, beside the engine
 // stepping the same query and the codec writing the same cells.
 void measureClick(const char* name, data::Connection& db, ExportDesktop& desktop, const QString& folder,
-                  const sheets::ExportDescription& d, const std::function<void()>& click)
+                  const workbooks::ExportDescription& d, const std::function<void()>& click)
 {
     desktop.texts.clear();
     click();  // the workbook now holds this export, as it does after the first click
@@ -232,7 +232,7 @@ void measureClick(const char* name, data::Connection& db, ExportDesktop& desktop
         return;
     }
     const double oursMs = bench::medianMs(click, runs);
-    const QString path = sheets::exportWorkbookPath(folder);
+    const QString path = workbooks::exportWorkbookPath(folder);
     const std::vector<WrittenCell> cells = cellsOf(path);
     int lastRow = 0;
     for (const WrittenCell& w : cells)
@@ -273,11 +273,11 @@ int main(int argc, char** argv)
     dates.datesPicked = true;
     dates.start = QDate(2024, 1, 1);
     dates.end = QDate(2024, 4, 30);
-    const sheets::ExportDescription loans = *queries::queryExport(dates).description;
-    const sheets::ExportDescription catalogue = books::catalogueExport();
+    const workbooks::ExportDescription loans = *queries::queryExport(dates).description;
+    const workbooks::ExportDescription catalogue = books::catalogueExport();
 
-    const QList<sheets::ExportRecord> loanRows = loanRecords(60000);
-    const QList<sheets::ExportRecord> copies = catalogueRecords(100000);
+    const QList<workbooks::ExportRecord> loanRows = loanRecords(60000);
+    const QList<workbooks::ExportRecord> copies = catalogueRecords(100000);
     measure("prepared: loans by date", loans, 0, [&] { return source(loanRows); });
     measure("prepared: catalogue (runs of 2)", catalogue, 0, [&] { return source(copies); });
 

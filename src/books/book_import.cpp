@@ -4,7 +4,8 @@
 #include "data/codes.h"
 #include "data/database.h"
 #include "data/settings.h"
-#include "sheets/import_file.h"
+#include "data/tables.h"
+#include "workbooks/import_file.h"
 
 #include <QDir>
 
@@ -19,12 +20,7 @@ namespace {
 
 enum Column { Barcode, Title, Price, Owner, Quantity, ColumnCount };
 
-BookImport refused(QString message)
-{
-    BookImport refusal;
-    refusal.refusal = std::move(message);
-    return refusal;
-}
+constexpr auto refused = &workbooks::refusedImport<BookImport>;
 
 bool isBlank(QChar c)
 {
@@ -43,12 +39,6 @@ QString storedTitle(const QString& title)
     if (title.contains(u'《') || title.contains(u'》'))
         return bracketed(withoutBrackets(title));
     return bracketed(title);
-}
-
-// An empty cell is stored as Null, any other text as it stands.
-data::Value nullIfEmpty(const QString& text)
-{
-    return text.isEmpty() ? data::Value() : data::Value(text);
 }
 
 }  // namespace
@@ -126,13 +116,13 @@ qint64 copiesOf(const QString& quantity)
 
 QString BookImport::question() const
 {
-    return u"书籍批量录入.xls文件中检索到共有%1条记录，是否确定导入？（是/否）"_s.arg(copies);
+    return workbooks::importQuestion(data::bookImportFileName(), copies);
 }
 
 BookImport checkBookImport(const sheets::Workbook& book)
 {
     BookImport checked;
-    const auto lines = sheets::forEachDataLine(
+    const auto refusal = workbooks::readImportLines(
         book.activeSheet(), data::bookImportFileName(), ColumnCount, [&](int row, const QStringList& cells) {
             if (data::isCard(cells[Barcode])) {
                 checked = refused(
@@ -153,16 +143,14 @@ BookImport checkBookImport(const sheets::Workbook& book)
             checked.copies += copies;
             return true;
         });
-    if (!lines)
-        return refused(lines.error().message);
-    if (lines.value() == 0)
-        return refused(u"书籍批量录入.xls文件中没有实存的数据，此次导入结束！"_s);
+    if (refusal)
+        return refused(*refusal);
     return checked;
 }
 
 BookImport checkBookImport(const QString& dataDir)
 {
-    auto book = sheets::openImportFile({dataDir, data::bookImportFileName(), importHeader()});
+    auto book = workbooks::openImportFile({dataDir, data::bookImportFileName(), importHeader()});
     if (!book)
         return refused(book.error().message);
     return checkBookImport(book.value());
@@ -171,16 +159,13 @@ BookImport checkBookImport(const QString& dataDir)
 qint64 writeBookImport(data::Connection& db, const BookImport& checked, const QDate& today)
 {
     return db.transaction([&] {
-        // Read inside the write transaction, so that the numbers follow on
-        // from what is stored when the first record goes in.
-        qint64 next = db.scalar(u"SELECT ifnull(max(序号), 0) FROM 图书目录"_s).toLongLong() + 1;
+        qint64 next = data::nextNumber(db, data::NumberedTable::Catalogue);
         const qint64 first = next;
-        data::Statement insert = db.prepare(
-            u"INSERT INTO 图书目录 (序号, 条形码, 书名, 金额, 所有者, 录入日期) VALUES (?, ?, ?, ?, ?, ?)"_s);
+        data::Statement insert = db.prepare(sql::addCopy);
         const data::Value day = data::storedDate(today);
         for (const ImportLine& line : checked.lines) {
-            const data::Value price = nullIfEmpty(line.金额);
-            const data::Value owner = nullIfEmpty(line.所有者);
+            const data::Value price = data::nullIfEmpty(line.金额);
+            const data::Value owner = data::nullIfEmpty(line.所有者);
             for (qint64 copy = 0; copy < line.copies; ++copy) {
                 insert.bindAll({next++, line.条形码, line.书名, price, owner, day});
                 insert.run();

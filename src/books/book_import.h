@@ -76,9 +76,9 @@ BookImport checkBookImport(const sheets::Workbook& book);
 // reason.
 BookImport checkBookImport(const QString& dataDir);
 
-// Adds the copies of a checked import: the first gets the largest 序号 in
-// the catalogue plus one (1 in an empty catalogue), each further copy, line
-// after line, the next number; 录入日期 is `today` for all. One transaction:
+// Adds the copies of a checked import: the first gets the next 序号 as an
+// added copy would (data::nextNumber), each further copy, line after line,
+// the number after; 录入日期 is `today` for all. One transaction:
 // on failure it throws data::DbError and the catalogue is as it was.
 // Returns the number of records written.
 qint64 writeBookImport(data::Connection& db, const BookImport& checked, const QDate& today);

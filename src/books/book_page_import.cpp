@@ -6,9 +6,9 @@
 #include "books/book_import.h"
 #include "data/database.h"
 #include "data/settings.h"
-#include "sheets/import_file.h"
 #include "ui/grid.h"
 #include "ui/page_context.h"
+#include "workbooks/import_file.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -69,7 +69,7 @@ void BookPage::Command19_Click()
                 writeBookImport(ctx_.db(), checked, QDate::currentDate());
                 return true;
             } catch (const data::DbError& error) {
-                failed = sheets::importWriteFailed(data::bookImportFileName(), error.message());
+                failed = workbooks::importWriteFailed(data::bookImportFileName(), error.message());
                 return false;
             }
         },

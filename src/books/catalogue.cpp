@@ -1,6 +1,7 @@
 #include "books/catalogue.h"
 
 #include "data/database.h"
+#include "data/tables.h"
 
 using namespace Qt::StringLiterals;
 
@@ -15,8 +16,6 @@ const QString catalogueList =
 
 const QString count = u"SELECT count(*) FROM 图书目录"_s;
 
-const QString anyCopy = u"SELECT 1 FROM 图书目录 LIMIT 1"_s;
-
 const QString addCopy =
     u"INSERT INTO 图书目录 (序号, 条形码, 书名, 金额, 所有者, 录入日期) VALUES (?, ?, ?, ?, ?, ?)"_s;
 
@@ -29,10 +28,6 @@ const QString deleteCopy =
     u"DELETE FROM 图书目录 WHERE ID = (SELECT ID FROM 图书目录 WHERE 序号 = ? ORDER BY ID LIMIT 1)"_s;
 
 const QString renumberAfter = u"UPDATE 图书目录 SET 序号 = 序号 - 1 WHERE 序号 > ?"_s;
-
-const QString deleteAll = u"DELETE FROM 图书目录"_s;
-
-const QString deleteAllLoans = u"DELETE FROM 借阅记录"_s;
 
 const QString findBarcode =
     u"SELECT 序号, 条形码, 书名, 金额, 所有者 FROM 图书目录 WHERE 条形码 = ? ORDER BY ID LIMIT 1"_s;
@@ -58,13 +53,10 @@ Added addCopy(data::Connection& db, const CopyFields& fields, const QDate& today
 {
     return db.transaction([&] {
         Added added;
-        // Counted inside the write transaction: no other writer can slip a
-        // copy in between the count and the insert.
-        const qint64 before = db.scalar(sql::count).toLongLong();
-        added.序号 = before + 1;
+        added.序号 = data::nextNumber(db, data::NumberedTable::Catalogue);
         db.exec(sql::addCopy, {added.序号, fields.条形码, bracketed(fields.书名), fields.金额, fields.所有者, today});
         added.id = db.lastInsertId();
-        added.count = before + 1;
+        added.count = db.scalar(sql::count).toLongLong();
         return added;
     });
 }
@@ -96,14 +88,7 @@ Deleted deleteCopy(data::Connection& db, qint64 序号)
 
 bool clearCatalogue(data::Connection& db)
 {
-    return db.transaction([&] {
-        if (!db.scalar(sql::anyCopy).isValid()) {
-            return false;
-        }
-        db.exec(sql::deleteAll);
-        db.exec(sql::deleteAllLoans);
-        return true;
-    });
+    return data::clearWithLoans(db, data::NumberedTable::Catalogue);
 }
 
 std::optional<FoundCopy> findBarcode(data::Connection& db, const QString& 条形码)

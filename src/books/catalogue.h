@@ -21,13 +21,11 @@ namespace sql {
 // The book grid: newest copy first.
 extern const QString catalogueList;  // none
 extern const QString count;          // none
-extern const QString anyCopy;        // none
+// A new copy, added on the page or by the import.
 extern const QString addCopy;        // 序号, 条形码, 书名, 金额, 所有者, 录入日期
 extern const QString modifyCopy;     // 条形码, 书名, 金额, 所有者, 录入日期, 序号
 extern const QString deleteCopy;     // 序号
 extern const QString renumberAfter;  // 序号
-extern const QString deleteAll;      // none
-extern const QString deleteAllLoans; // none
 extern const QString findBarcode;    // 条形码
 }  // namespace sql
 
@@ -54,7 +52,7 @@ qint64 gridRowOf(qint64 序号, qint64 count);
 
 struct Added {
     qint64 id = 0;
-    qint64 序号 = 0;   // the count of copies before the addition, plus one
+    qint64 序号 = 0;   // data::nextNumber: the largest stored plus one
     qint64 count = 0;  // copies now, the new one included
 };
 // Appends a copy with 录入日期 = today.

@@ -4,9 +4,9 @@ using namespace Qt::StringLiterals;
 
 namespace books {
 
-sheets::ExportDescription catalogueExport()
+workbooks::ExportDescription catalogueExport()
 {
-    sheets::ExportDescription d;
+    workbooks::ExportDescription d;
     // Fields: 0 序号, 1 条形码, 2 书名, 3 金额, 4 所有者, 5 录入日期. Equal
     // titles follow the order of entry, so that a run is the same every time.
     d.sql = u"SELECT 图书目录.序号, 图书目录.条形码, 图书目录.书名, 图书目录.金额, 图书目录.所有者,图书目录.录入日期 "_s
@@ -21,7 +21,7 @@ sheets::ExportDescription catalogueExport()
                  {2, {}, {}, false},
                  {3, {}, {}, false},
                  {4, {}, {}, false},
-                 {sheets::kRunCount, u"@"_s, {}, false}};
+                 {workbooks::kRunCount, u"@"_s, {}, false}};
     d.runField = 1;
     // Column E keeps whatever width the workbook gives it.
     d.widths = {{1, 17}, {2, 20}, {3, 8}, {4, 12}};

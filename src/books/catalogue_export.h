@@ -3,13 +3,13 @@
 // the number of copies in the run.
 #pragma once
 
-#include "sheets/export_fill.h"
+#include "workbooks/export_fill.h"
 
 namespace books {
 
 // The catalogue export's query and sheet. Copies with equal titles come in
 // the order they were entered; a run's barcodes are equal letter for letter
 // (case included), whatever the column's case-blind comparison says.
-sheets::ExportDescription catalogueExport();
+workbooks::ExportDescription catalogueExport();
 
 }  // namespace books

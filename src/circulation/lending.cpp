@@ -15,7 +15,7 @@ const QString loanList =
 
 const QString reader = u"SELECT 姓名, 性别 FROM 用户数据 WHERE 阅览证 = ? ORDER BY ID LIMIT 1"_s;
 
-const QString anyCopy = u"SELECT 1 FROM 图书目录 WHERE 条形码 = ? LIMIT 1"_s;
+const QString barcodeExists = u"SELECT 1 FROM 图书目录 WHERE 条形码 = ? LIMIT 1"_s;
 
 const QString heldCopy =
     u"SELECT ID, 条形码, 书名, 金额, 出借时间 FROM 图书目录 WHERE 条形码 = ? AND 阅览证 = ? ORDER BY ID LIMIT 1"_s;
@@ -61,7 +61,7 @@ bool exists(data::Connection& db, const QString& sql, const data::Values& values
 
 }  // namespace
 
-std::optional<Reader> findReader(data::Connection& db, const QString& card)
+std::optional<Reader> readerWithCard(data::Connection& db, const QString& card)
 {
     data::Statement statement = db.prepare(sql::reader);
     statement.bind(1, card);
@@ -145,7 +145,7 @@ ScanResult scanBarcode(data::Connection& db, const QString& barcode, const QStri
 {
     return db.transaction([&] {
         ScanResult scan;
-        if (!exists(db, sql::anyCopy, {barcode})) {
+        if (!exists(db, sql::barcodeExists, {barcode})) {
             return scan;
         }
         scan.returned = giveBack(db, barcode, card, today);

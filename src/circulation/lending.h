@@ -25,16 +25,16 @@ namespace sql {
 // sorts NULL first in ascending order, which is what puts the open loans on
 // top. The columns are named outright: over a nested join SQLite would head
 // them "图书目录.条形码" and so on.
-extern const QString loanList;   // card
-extern const QString reader;     // card
-extern const QString anyCopy;    // barcode
-extern const QString heldCopy;   // barcode, card
-extern const QString copyList;   // barcode
-extern const QString markLent;   // card, lend date, copy ID
-extern const QString addLoan;    // card, barcode, lend date, copy ID
-extern const QString openLoan;   // copy ID, card
-extern const QString closeLoan;  // return date, loan ID
-extern const QString shelve;     // copy ID
+extern const QString loanList;       // card
+extern const QString reader;         // card
+extern const QString barcodeExists;  // barcode
+extern const QString heldCopy;       // barcode, card
+extern const QString copyList;       // barcode
+extern const QString markLent;       // card, lend date, copy ID
+extern const QString addLoan;        // card, barcode, lend date, copy ID
+extern const QString openLoan;       // copy ID, card
+extern const QString closeLoan;      // return date, loan ID
+extern const QString shelve;         // copy ID
 }  // namespace sql
 
 // Column widths of the loan list in twips.
@@ -46,7 +46,7 @@ struct Reader {
 };
 
 // The first reader with this card, if any.
-std::optional<Reader> findReader(data::Connection& db, const QString& card);
+std::optional<Reader> readerWithCard(data::Connection& db, const QString& card);
 
 // A copy as the book panel shows it.
 struct Copy {

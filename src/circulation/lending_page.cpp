@@ -130,7 +130,7 @@ bool LendingPage::Text3_KeyPress(QKeyEvent* event)
 void LendingPage::scanCard(const QString& card)
 {
     ctx_.guarded([&] {
-        const std::optional<Reader> reader = findReader(ctx_.db(), card);
+        const std::optional<Reader> reader = readerWithCard(ctx_.db(), card);
         if (!reader) {
             ctx_.message(kNoSuchCard);
             return;

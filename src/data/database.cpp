@@ -337,4 +337,9 @@ QDate parseStoredDate(const QString& text)
     return QDate::fromString(text.left(10), u"yyyy-MM-dd"_s);
 }
 
+Value nullIfEmpty(const QString& text)
+{
+    return text.isEmpty() ? Value() : Value(text);
+}
+
 }  // namespace data

@@ -182,4 +182,8 @@ QString shownDate(const QDate& date);
 // Parses a stored date ("yyyy-MM-dd", tolerating a time part); invalid when it is none.
 QDate parseStoredDate(const QString& text);
 
+// A text to bind: Null when it is empty, else the text as it stands. The
+// imports store an empty cell so.
+Value nullIfEmpty(const QString& text);
+
 }  // namespace data

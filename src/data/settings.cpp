@@ -28,10 +28,6 @@ QString readerImportFileName()
 {
     return u"借阅人员批量录入.xls"_s;
 }
-QString exportFileName()
-{
-    return u"导出查询结果.xls"_s;
-}
 
 QString programFilesDirectory(const QString& exeDir)
 {

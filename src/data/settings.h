@@ -6,12 +6,12 @@
 
 namespace data {
 
-// File names inside the data folder.
+// File names inside the data folder. The export workbook's name belongs to
+// the export (workbooks::kExportWorkbookName).
 QString databaseFileName();      // 青禾文库.db
 QString settingsFileName();      // 青禾文库.ini
 QString bookImportFileName();    // 书籍批量录入.xls
 QString readerImportFileName();  // 借阅人员批量录入.xls
-QString exportFileName();        // 导出查询结果.xls
 
 // The folder of the program's own files (the settings template, the
 // translations): <exeDir>/../share/qinghe when the program is installed in a

@@ -21,7 +21,7 @@ const QString kDateFormat = u"yyyy-m-d"_s;
 
 // The four book status lists: fields 0 to 8 in columns A to I, every cell
 // centred; a copy in stock reads 在库 in place of its lend date.
-void bookLayout(sheets::ExportDescription& d, const QString& 查询方式)
+void bookLayout(workbooks::ExportDescription& d, const QString& 查询方式)
 {
     d.title = 查询方式 + u"查询记录"_s;
     d.headerRow = 3;
@@ -39,7 +39,7 @@ void bookLayout(sheets::ExportDescription& d, const QString& 查询方式)
 
 // The two loan searches: title rows above the header, fields 5 to 8 in
 // columns A to D, every cell centred, both dates as dates.
-void loanLayout(sheets::ExportDescription& d, const PageInputs& in)
+void loanLayout(workbooks::ExportDescription& d, const PageInputs& in)
 {
     // A2 is written as empty text and keeps its alignment.
     d.lines.push_back({2, {}, -1, {}, false});
@@ -70,13 +70,13 @@ void loanLayout(sheets::ExportDescription& d, const PageInputs& in)
 QueryExport queryExport(const PageInputs& in)
 {
     if (in.查询方式 == k按日期查询 && !in.datesPicked) {
-        return {std::nullopt, u"起始日期和终止日期尚未完全选定！"_s};
+        return {std::nullopt, kDatesNotPicked};
     }
     const auto query = pageQuery(in, sql::bookExportSelect, sql::loanExportSelect, routeForWholeList(in));
     if (!query) {
         return {};
     }
-    sheets::ExportDescription d;
+    workbooks::ExportDescription d;
     d.sql = query->sql;
     d.values = query->values;
     if (isLoanQuery(in.查询方式)) {

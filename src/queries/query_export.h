@@ -4,7 +4,7 @@
 #pragma once
 
 #include "queries/query_sql.h"
-#include "sheets/export_fill.h"
+#include "workbooks/export_fill.h"
 
 #include <optional>
 
@@ -18,10 +18,14 @@ extern const QString loanExportSelect;  // 阅览证 姓名 性别 联系电话 
 
 struct QueryExport {
     // What to export; nothing when there is no export to run.
-    std::optional<sheets::ExportDescription> description;
+    std::optional<workbooks::ExportDescription> description;
     // Without a description: what the user is told, or empty for nothing at all.
     QString message;
 };
+
+// What a date search, and its export, tell the user before both dates are
+// picked.
+inline const QString kDatesNotPicked = QStringLiteral("起始日期和终止日期尚未完全选定！");
 
 // The export of the page's current query, with the same selection as the
 // grid (a date search keeps both picked days). Nothing and no message before

@@ -22,7 +22,6 @@ namespace queries {
 
 namespace {
 
-const QString kDatesNotPicked = u"起始日期和终止日期尚未完全选定！"_s;
 const QString kPurgeQuestion =
     u"警告：此按钮的作用为删除已入库书籍的借阅记录（外借的书籍借阅记录不删除），请确认是否真的需要删除？"_s;
 const QString kPurged = u"所有阅览者的借阅记录全部清空！"_s;
@@ -312,7 +311,7 @@ void QueryPage::Command18_Click()
 void QueryPage::Command10_Click()
 {
     // The open workbook is told first, even before any query of the page.
-    if (sheets::exportWorkbookLock(ctx_.dataDir())) {
+    if (workbooks::exportWorkbookLock(ctx_.dataDir())) {
         ctx_.message(kWorkbookOpen);
         return;
     }

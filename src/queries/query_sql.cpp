@@ -1,5 +1,7 @@
 #include "queries/query_sql.h"
 
+#include "data/tables.h"
+
 using namespace Qt::StringLiterals;
 
 namespace queries {
@@ -85,7 +87,6 @@ const QString countLoans = u"SELECT count(*) FROM 借阅记录"_s;
 const QString countKept = u"SELECT count(*) FROM 借阅记录 WHERE 入库时间 IS NULL OR 入库时间 = ''"_s;
 const QString readKept =
     u"SELECT ID, 阅览证, 条形码, 出借时间, 入库时间, 书藉ID FROM 借阅记录 WHERE 入库时间 IS NULL OR 入库时间 = ''"_s;
-const QString deleteAllLoans = u"DELETE FROM 借阅记录"_s;
 const QString putBack =
     u"INSERT INTO 借阅记录 (ID, 阅览证, 条形码, 出借时间, 入库时间, 书藉ID) VALUES (?, ?, ?, ?, ?, ?)"_s;
 
@@ -261,8 +262,11 @@ std::optional<qint64> purgeReturnedLoans(data::Connection& db)
         // loans that stay are read aside (no more than the copies out on
         // loan), the table emptied and they are written back with their own
         // IDs; the table keeps its highest ID, so a new loan still gets a
-        // larger one. No temporary table: dropping one fails while a list
-        // on the window is still reading.
+        // larger one. They wait in memory, at most kMostKeptInMemory of them,
+        // rather than in a temporary table: the window's lists have let go of
+        // their reading before any write, so one could be dropped again
+        // (dropping fails while a statement still reads), but it would only
+        // add its own writing and dropping for rows that fit in memory.
         QList<data::Values> stay;
         stay.reserve(kept);
         data::Statement read = db.prepare(sql::readKept);
@@ -273,7 +277,7 @@ std::optional<qint64> purgeReturnedLoans(data::Connection& db)
             }
             stay << row;
         }
-        db.exec(sql::deleteAllLoans);
+        data::deleteAllLoans(db);
         data::Statement write = db.prepare(sql::putBack);
         for (const data::Values& row : stay) {
             write.reset();

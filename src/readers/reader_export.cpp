@@ -4,9 +4,9 @@ using namespace Qt::StringLiterals;
 
 namespace readers {
 
-sheets::ExportDescription readerExport()
+workbooks::ExportDescription readerExport()
 {
-    sheets::ExportDescription d;
+    workbooks::ExportDescription d;
     // Fields: 0 序号, 1 阅览证, 2 姓名, 3 性别, 4 联系电话, 5 地址.
     d.sql = u"SELECT 序号, 阅览证, 姓名, 性别, 联系电话, 地址 FROM 用户数据 ORDER BY 序号, ID"_s;
     d.title = u"借阅人员数据导出"_s;

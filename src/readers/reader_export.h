@@ -2,11 +2,11 @@
 // reader, in the order of their running numbers.
 #pragma once
 
-#include "sheets/export_fill.h"
+#include "workbooks/export_fill.h"
 
 namespace readers {
 
 // The reader export's query and sheet.
-sheets::ExportDescription readerExport();
+workbooks::ExportDescription readerExport();
 
 }  // namespace readers

@@ -3,7 +3,9 @@
 #include "data/codes.h"
 #include "data/database.h"
 #include "data/settings.h"
-#include "sheets/import_file.h"
+#include "data/tables.h"
+#include "readers/reader_register.h"
+#include "workbooks/import_file.h"
 
 #include <string_view>
 #include <unordered_map>
@@ -16,12 +18,7 @@ namespace {
 
 enum Column { Card, Name, Sex, Phone, Address, ColumnCount };
 
-ReaderImport refused(QString message)
-{
-    ReaderImport refusal;
-    refusal.refusal = std::move(message);
-    return refusal;
-}
+constexpr auto refused = &workbooks::refusedImport<ReaderImport>;
 
 // A card as the register's column compares it (COLLATE NOCASE): ASCII
 // letters folded to upper case, every other character as it is.
@@ -58,11 +55,6 @@ ByCard<QString> storedHolders(data::Connection& db)
     return holders;
 }
 
-data::Value nullIfEmpty(const QString& text)
-{
-    return text.isEmpty() ? data::Value() : data::Value(text);
-}
-
 }  // namespace
 
 QStringList importHeader()
@@ -72,27 +64,25 @@ QStringList importHeader()
 
 QString ReaderImport::question() const
 {
-    return u"借阅人员批量录入.xls文件中检索到共有%1条记录，是否确定导入？（是/否）"_s.arg(lines.size());
+    return workbooks::importQuestion(data::readerImportFileName(), qint64(lines.size()));
 }
 
 ReaderImport readReaderImport(const sheets::Workbook& book)
 {
     ReaderImport read;
-    const auto lines = sheets::forEachDataLine(
+    const auto refusal = workbooks::readImportLines(
         book.activeSheet(), data::readerImportFileName(), ColumnCount, [&](int row, const QStringList& cells) {
             read.lines.push_back({row, cells[Card], cells[Name], cells[Sex], cells[Phone], cells[Address]});
             return true;
         });
-    if (!lines)
-        return refused(lines.error().message);
-    if (lines.value() == 0)
-        return refused(u"借阅人员批量录入.xls文件中没有实存的数据，此次导入结束！"_s);
+    if (refusal)
+        return refused(*refusal);
     return read;
 }
 
 ReaderImport readReaderImport(const QString& dataDir)
 {
-    auto book = sheets::openImportFile({dataDir, data::readerImportFileName(), importHeader()});
+    auto book = workbooks::openImportFile({dataDir, data::readerImportFileName(), importHeader()});
     if (!book)
         return refused(book.error().message);
     return readReaderImport(book.value());
@@ -132,12 +122,11 @@ void checkReaderImport(data::Connection& db, ReaderImport& import)
 qint64 writeReaderImport(data::Connection& db, const ReaderImport& checked)
 {
     return db.transaction([&] {
-        qint64 next = db.scalar(u"SELECT ifnull(max(序号), 0) FROM 用户数据"_s).toLongLong() + 1;
-        data::Statement insert = db.prepare(
-            u"INSERT INTO 用户数据 (序号, 阅览证, 姓名, 性别, 联系电话, 地址) VALUES (?, ?, ?, ?, ?, ?)"_s);
+        qint64 next = data::nextNumber(db, data::NumberedTable::Register);
+        data::Statement insert = db.prepare(sql::addReader);
         for (const ImportLine& line : checked.lines) {
-            insert.bindAll({next++, line.阅览证, nullIfEmpty(line.姓名), nullIfEmpty(line.性别),
-                            nullIfEmpty(line.联系电话), nullIfEmpty(line.地址)});
+            insert.bindAll({next++, line.阅览证, data::nullIfEmpty(line.姓名), data::nullIfEmpty(line.性别),
+                            data::nullIfEmpty(line.联系电话), data::nullIfEmpty(line.地址)});
             insert.run();
             insert.reset();
         }

@@ -69,8 +69,8 @@ ReaderImport readReaderImport(const QString& dataDir);
 void checkReaderImport(data::Connection& db, ReaderImport& import);
 
 // Adds the readers of a checked import in file order: the first gets the
-// largest 序号 in the register plus one (1 in an empty register), each
-// further one the next number. One transaction: on failure it throws
+// next 序号 as an added reader would (data::nextNumber), each further one
+// the number after. One transaction: on failure it throws
 // data::DbError and the register is as it was. Returns the readers written.
 qint64 writeReaderImport(data::Connection& db, const ReaderImport& checked);
 

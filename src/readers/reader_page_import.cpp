@@ -6,10 +6,10 @@
 #include "data/database.h"
 #include "data/settings.h"
 #include "readers/reader_import.h"
-#include "sheets/import_file.h"
 #include "ui/grid.h"
 #include "ui/page_context.h"
 #include "ui/progress_panel.h"
+#include "workbooks/import_file.h"
 
 #include <QLineEdit>
 
@@ -79,7 +79,7 @@ void ReaderPage::Command13_Click()
             writeReaderImport(ctx_.db(), import);
             return true;
         } catch (const data::DbError& error) {
-            failed = sheets::importWriteFailed(data::readerImportFileName(), error.message());
+            failed = workbooks::importWriteFailed(data::readerImportFileName(), error.message());
             return false;
         }
     };

@@ -1,6 +1,7 @@
 #include "readers/reader_register.h"
 
 #include "data/database.h"
+#include "data/tables.h"
 
 using namespace Qt::StringLiterals;
 
@@ -15,23 +16,15 @@ const QString holder = u"SELECT 姓名 FROM 用户数据 WHERE 阅览证 = ? AND
 
 const QString copyOut = u"SELECT 1 FROM 图书目录 WHERE 阅览证 = ? LIMIT 1"_s;
 
-const QString count = u"SELECT count(*) FROM 用户数据"_s;
-
 const QString addReader =
     u"INSERT INTO 用户数据 (序号, 阅览证, 姓名, 性别, 联系电话, 地址) VALUES (?, ?, ?, ?, ?, ?)"_s;
 
 // The card is unique, so number and card together name exactly one reader
 // even where an import has left two readers with one number.
-const QString findReader = u"SELECT ID FROM 用户数据 WHERE 序号 = ? AND 阅览证 = ? ORDER BY ID LIMIT 1"_s;
+const QString readerByNumberAndCard = u"SELECT ID FROM 用户数据 WHERE 序号 = ? AND 阅览证 = ? ORDER BY ID LIMIT 1"_s;
 
 const QString changeReader =
     u"UPDATE 用户数据 SET 姓名 = ?, 阅览证 = ?, 性别 = ?, 联系电话 = ?, 地址 = ? WHERE ID = ?"_s;
-
-const QString anyReader = u"SELECT 1 FROM 用户数据 LIMIT 1"_s;
-
-const QString deleteAll = u"DELETE FROM 用户数据"_s;
-
-const QString deleteAllLoans = u"DELETE FROM 借阅记录"_s;
 
 }  // namespace sql
 
@@ -78,9 +71,8 @@ Outcome addReader(data::Connection& db, const ReaderFields& fields)
         if (const auto holder = cardHolder(db, fields.阅览证)) {
             return {Outcome::Duplicate, *holder};
         }
-        const qint64 before = db.scalar(sql::count).toLongLong();
-        db.exec(sql::addReader,
-                {qint32(before + 1), fields.阅览证, fields.姓名, fields.性别, fields.联系电话, fields.地址});
+        db.exec(sql::addReader, {data::nextNumber(db, data::NumberedTable::Register), fields.阅览证, fields.姓名,
+                                 fields.性别, fields.联系电话, fields.地址});
         return {};
     });
 }
@@ -88,7 +80,7 @@ Outcome addReader(data::Connection& db, const ReaderFields& fields)
 Outcome changeReader(data::Connection& db, qint64 序号, const QString& oldCard, const ReaderFields& fields)
 {
     return guardedWrite(db, fields.阅览证, [&]() -> Outcome {
-        const data::Value id = db.scalar(sql::findReader, {序号, oldCard});
+        const data::Value id = db.scalar(sql::readerByNumberAndCard, {序号, oldCard});
         if (!id.isValid()) {
             return {Outcome::NotFound, {}};
         }
@@ -109,14 +101,7 @@ Outcome changeReader(data::Connection& db, qint64 序号, const QString& oldCard
 
 bool clearRegister(data::Connection& db)
 {
-    return db.transaction([&] {
-        if (!db.scalar(sql::anyReader).isValid()) {
-            return false;
-        }
-        db.exec(sql::deleteAll);
-        db.exec(sql::deleteAllLoans);
-        return true;
-    });
+    return data::clearWithLoans(db, data::NumberedTable::Register);
 }
 
 }  // namespace readers

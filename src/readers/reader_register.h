@@ -21,16 +21,13 @@ namespace readers {
 // order.
 namespace sql {
 // The reader grid: the newest reader first.
-extern const QString readerList;      // none
-extern const QString holder;          // card, ID passed over
-extern const QString copyOut;         // card
-extern const QString count;           // none
-extern const QString addReader;       // 序号, 阅览证, 姓名, 性别, 联系电话, 地址
-extern const QString findReader;      // 序号, card
-extern const QString changeReader;    // 姓名, 阅览证, 性别, 联系电话, 地址, ID
-extern const QString anyReader;       // none
-extern const QString deleteAll;       // none
-extern const QString deleteAllLoans;  // none
+extern const QString readerList;  // none
+extern const QString holder;      // card, ID passed over
+extern const QString copyOut;     // card
+// A new reader, added on the page or by the import.
+extern const QString addReader;              // 序号, 阅览证, 姓名, 性别, 联系电话, 地址
+extern const QString readerByNumberAndCard;  // 序号, card
+extern const QString changeReader;           // 姓名, 阅览证, 性别, 联系电话, 地址, ID
 }  // namespace sql
 
 // Column widths of the reader grid in twips.
@@ -64,7 +61,7 @@ struct Outcome {
     QString holder;
 };
 
-// Adds a reader with 序号 = the number of readers before, plus one.
+// Adds a reader with the next 序号 (data::nextNumber).
 Outcome addReader(data::Connection& db, const ReaderFields& fields);
 
 // Changes the reader numbered 序号 who holds oldCard; 序号 stays.

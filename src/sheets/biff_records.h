@@ -7,6 +7,8 @@
 
 #include <array>
 
+#include "sheets/limits.h"
+
 namespace sheets::rec {
 
 // Workbook globals and substream framing.
@@ -96,12 +98,12 @@ inline constexpr quint16 kBiff5Version = 0x0500;
 inline constexpr quint16 kDtGlobals = 0x0005;
 inline constexpr quint16 kDtWorksheet = 0x0010;
 
-// Sizes and limits of the format.
+// Sizes and limits of the format; those of a sheet are public (limits.h).
 inline constexpr int kHeaderSize = 4;        // id + length
 inline constexpr int kMaxRecordData = 8224;  // the most data one record (or CONTINUE) carries
-inline constexpr int kMaxRows = 65536;
-inline constexpr int kMaxColumns = 256;
-inline constexpr int kMaxCellChars = 32767;
+using sheets::kMaxCellChars;
+using sheets::kMaxColumns;
+using sheets::kMaxRows;
 inline constexpr int kMaxXfs = 4050;            // what Excel 97-2003 accepts in one workbook
 inline constexpr int kFirstCustomFormat = 164;  // number format ids below are built in
 inline constexpr int kRowsPerBlock = 32;        // rows grouped under one DBCELL

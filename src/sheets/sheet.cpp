@@ -41,7 +41,7 @@ std::optional<Error> cellError(const detail::SheetData& sh, int row, int col)
     if (!sh.worksheet)
         return Error {u"“%1”不是普通工作表，不能写入单元格"_s.arg(sh.name)};
     if (row < 1 || row > r::kMaxRows)
-        return Error {u"行号%1超出范围：.xls工作表只有第1到第65536行"_s.arg(row)};
+        return Error {u"行号%1超出范围：.xls工作表只有第1到第%2行"_s.arg(row).arg(r::kMaxRows)};
     if (col < 1 || col > r::kMaxColumns)
         return Error {u"列号%1超出范围：.xls工作表只有第1到第256列（A到IV）"_s.arg(col)};
     return std::nullopt;
@@ -311,8 +311,9 @@ Status Sheet::setText(int row, int column, const QString& text)
     if (auto e = checkCell(*d_, row, column))
         return *e;
     if (text.size() > r::kMaxCellChars)
-        return Error {u"单元格%1的文本有%2个字符，超过了.xls文件每格32767个字符的上限"_s.arg(cellName(row, column))
-                          .arg(text.size())};
+        return Error {u"单元格%1的文本有%2个字符，超过了.xls文件每格%3个字符的上限"_s.arg(cellName(row, column))
+                          .arg(text.size())
+                          .arg(r::kMaxCellChars)};
     if (text.isEmpty())  // writing empty text empties the cell and keeps its format
         return clearContents(row, column, row, column);
     CellSlot& c = valueSlot(*book_, *d_, row - 1, column - 1);

@@ -185,15 +185,6 @@ Sheet Workbook::activeSheet() const
     return sheet(activeSheetIndex());
 }
 
-int Workbook::sheetIndex(const QString& name) const
-{
-    for (int i = 0; i < sheetCount(); ++i) {
-        if (sheet(i).name().compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
-}
-
 bool Workbook::uses1904DateSystem() const
 {
     return xlsx_ ? xlsx_->date1904 : d_->date1904;
@@ -371,15 +362,15 @@ std::optional<std::pair<int, int>> parseCellName(QStringView name)
         col = col * 26 + (name[i].toUpper().unicode() - u'A' + 1);
         ++i;
     }
-    if (i == 0 || i == name.size() || col > 256)
+    if (i == 0 || i == name.size() || col > kMaxColumns)
         return std::nullopt;
     int row = 0;
     for (; i < name.size(); ++i) {
-        if (name[i] < u'0' || name[i] > u'9' || row > 65536)
+        if (name[i] < u'0' || name[i] > u'9' || row > kMaxRows)
             return std::nullopt;
         row = row * 10 + (name[i].unicode() - u'0');
     }
-    if (row < 1 || row > 65536)
+    if (row < 1 || row > kMaxRows)
         return std::nullopt;
     return std::pair {row, col};
 }

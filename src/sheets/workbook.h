@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "sheets/cfb.h"
+#include "sheets/limits.h"
 #include "sheets/result.h"
 
 class QIODevice;
@@ -161,8 +162,6 @@ public:
     Sheet sheet(int index) const;  // 0-based
     int activeSheetIndex() const;
     Sheet activeSheet() const;
-    // Finds a sheet by name; -1 when there is none.
-    int sheetIndex(const QString& name) const;
     bool uses1904DateSystem() const;
     // True for a workbook read from an .xlsx file, which cannot be changed or saved.
     bool isReadOnly() const;

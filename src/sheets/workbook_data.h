@@ -152,7 +152,7 @@ struct SheetData {
     std::vector<std::array<char, 16>> rowShapes;
     CellStore cellStore;  // where the rows' cells live
     size_t rowHint = 0;   // where the last row looked up was: cells mostly come row after row
-    std::array<ColumnInfo, 256> cols {};
+    std::array<ColumnInfo, rec::kMaxColumns> cols {};
     std::vector<Formula> formulas;
     std::vector<double> numbers;           // the numbers of Kind::Number cells
     std::optional<quint16> defColWidth;    // DEFCOLWIDTH, characters

@@ -28,9 +28,6 @@ constexpr QStringView kRelationshipsNs = u"http://schemas.openxmlformats.org/off
 constexpr QStringView kStrictRelationshipsNs = u"http://purl.oclc.org/ooxml/officeDocument/relationships";
 constexpr QStringView kPackageRelationshipsNs = u"http://schemas.openxmlformats.org/package/2006/relationships";
 
-// Excel's limit on the characters of a cell.
-constexpr qsizetype kMaxCellChars = 32767;
-
 Error notAWorkbook()
 {
     return Error {u"文件是ZIP压缩文件，但不是Excel工作簿（.xlsx），无法读取"_s};

@@ -49,20 +49,20 @@ private:
 
 // The export behind the panel, up to the saved workbook or the reason why
 // not; nothing told yet.
-sheets::ExportOutcome runBehindPanel(const PageContext& context, const sheets::ExportDescription& description,
-                                     const sheets::RecordSource& records)
+workbooks::ExportOutcome runBehindPanel(const PageContext& context, const workbooks::ExportDescription& description,
+                                        const workbooks::RecordSource& records)
 {
     PanelWhileWorking panel(context.progress());
     // The workbook is saved, through a temporary file, only after the last
     // record: whatever throws before leaves the file on disk as it was.
-    const QString path = sheets::exportWorkbookPath(context.dataDir());
+    const QString path = workbooks::exportWorkbookPath(context.dataDir());
     const auto failed = [&](const QString& what, const QString& reason) {
-        return sheets::ExportOutcome {
-            sheets::ExportOutcome::Failed,
+        return workbooks::ExportOutcome {
+            workbooks::ExportOutcome::Failed,
             u"%1，导出工作簿“%2”保持原样。\n原因：%3"_s.arg(what, QDir::toNativeSeparators(path), reason), path, 0};
     };
     try {
-        return sheets::runExport(description, records, context.dataDir(), [&] { panel.show(); });
+        return workbooks::runExport(description, records, context.dataDir(), [&] { panel.show(); });
     } catch (const data::DbError& error) {
         return failed(u"导出没有完成：读取数据库时出错"_s, error.message());
     } catch (const std::exception& error) {
@@ -71,10 +71,10 @@ sheets::ExportOutcome runBehindPanel(const PageContext& context, const sheets::E
 }
 
 // The one message of the outcome, then the saved workbook to the user.
-void tell(const PageContext& context, const sheets::ExportOutcome& outcome)
+void tell(const PageContext& context, const workbooks::ExportOutcome& outcome)
 {
     context.message(outcome.message);
-    if (outcome.kind == sheets::ExportOutcome::Written && !context.desktop().showWorkbook(outcome.path)) {
+    if (outcome.kind == workbooks::ExportOutcome::Written && !context.desktop().showWorkbook(outcome.path)) {
         context.message(u"导出工作簿已保存在“%1”，但本机没有能打开它的电子表格程序，请另行打开。"_s.arg(
             QDir::toNativeSeparators(outcome.path)));
     }
@@ -82,9 +82,9 @@ void tell(const PageContext& context, const sheets::ExportOutcome& outcome)
 
 }  // namespace
 
-sheets::ExportOutcome exportToWorkbook(const PageContext& context, const sheets::ExportDescription& description)
+workbooks::ExportOutcome exportToWorkbook(const PageContext& context, const workbooks::ExportDescription& description)
 {
-    sheets::ExportOutcome outcome;
+    workbooks::ExportOutcome outcome;
     {
         // The statement is prepared at the first record asked for, after the
         // lock file is checked; a damaged or locked database then fails
@@ -93,7 +93,7 @@ sheets::ExportOutcome exportToWorkbook(const PageContext& context, const sheets:
         // while the user reads.
         std::optional<data::Statement> statement;
         std::optional<data::RowReader> rows;
-        const sheets::RecordSource records = [&](sheets::ExportRecord& record) {
+        const workbooks::RecordSource records = [&](workbooks::ExportRecord& record) {
             if (!rows) {
                 statement.emplace(context.db().prepare(description.sql));
                 statement->bindAll(description.values);

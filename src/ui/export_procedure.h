@@ -6,7 +6,7 @@
 // description they hand in.
 #pragma once
 
-#include "sheets/export_file.h"
+#include "workbooks/export_file.h"
 
 #include <QString>
 
@@ -26,6 +26,6 @@ inline const QString kExportCaption = QStringLiteral("系统正为您导出到EX
 // it cannot, a second message says where the workbook lies. A database
 // failure while preparing or reading the query is one message; the workbook
 // stays byte for byte as it was and the outcome is Failed.
-sheets::ExportOutcome exportToWorkbook(const PageContext& context, const sheets::ExportDescription& description);
+workbooks::ExportOutcome exportToWorkbook(const PageContext& context, const workbooks::ExportDescription& description);
 
 }  // namespace ui

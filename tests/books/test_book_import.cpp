@@ -6,8 +6,8 @@
 #include "data/database.h"
 #include "data/settings.h"
 #include "library_fixture.h"
-#include "sheets/import_file.h"
 #include "support/import_support.h"
+#include "workbooks/import_file.h"
 
 #include <QDir>
 #include <QTest>
@@ -269,7 +269,7 @@ void TestBookImport::failedWriteLeavesTables()
     try {
         books::writeBookImport(db(), checked, QDate(2024, 9, 1));
     } catch (const data::DbError& error) {
-        told = sheets::importWriteFailed(data::bookImportFileName(), error.message());
+        told = workbooks::importWriteFailed(data::bookImportFileName(), error.message());
     }
     QVERIFY2(told.startsWith(u"从“书籍批量录入.xls”导入时数据库出错："_s), qPrintable(told));
     QVERIFY2(told.contains(u"disk full"_s), qPrintable(told));

@@ -17,7 +17,9 @@ private slots:
 
     void titleBrackets_data();
     void titleBrackets();
-    void addNumbersByCount();
+    void addNumbersInOrder();
+    void addNumbersAfterLargest_data();
+    void addNumbersAfterLargest();
     void deleteRenumbers_data();
     void deleteRenumbers();
     void deleteOfMissingNumberChangesNothing();
@@ -75,7 +77,7 @@ void TestCatalogue::titleBrackets()
     QCOMPARE(books::withoutBrackets(stored), back);
 }
 
-void TestCatalogue::addNumbersByCount()
+void TestCatalogue::addNumbersInOrder()
 {
     const QDate day(2020, 2, 29);
     const books::Added first = books::addCopy(db(), {u"X1"_s, u"一"_s, u"1"_s, u"室"_s}, day);
@@ -88,6 +90,34 @@ void TestCatalogue::addNumbersByCount()
     QCOMPARE(
         seed().column(u"SELECT 条形码 || 书名 || 金额 || 所有者 || 录入日期 FROM 图书目录 WHERE ID = ?"_s, {second.id}),
         QStringList {u"X1《二》2020-02-29"_s});
+}
+
+// The add numbers as the import does: after the largest stored number, so
+// that a numbering an older file left broken gets no number twice and the
+// new copy still stands first in the newest-first grid.
+void TestCatalogue::addNumbersAfterLargest_data()
+{
+    QTest::addColumn<QList<int>>("stored");
+    QTest::addColumn<qint64>("number");
+    QTest::newRow("empty") << QList<int> {} << qint64(1);
+    QTest::newRow("unbroken") << QList<int> {1, 2, 3} << qint64(4);
+    QTest::newRow("a count would repeat a number") << QList<int> {1, 3, 4} << qint64(5);
+    QTest::newRow("a count would stand below the top") << QList<int> {1, 2, 5} << qint64(6);
+    QTest::newRow("twin numbers") << QList<int> {1, 2, 2} << qint64(3);
+}
+
+void TestCatalogue::addNumbersAfterLargest()
+{
+    QFETCH(QList<int>, stored);
+    QFETCH(qint64, number);
+    for (int k : stored) {
+        seed().book(k, u"B%1"_s.arg(k), u"《书%1》"_s.arg(k));
+    }
+    const books::Added added = books::addCopy(db(), {u"NEW"_s, u"新"_s, u""_s, u""_s}, QDate(2020, 2, 29));
+    QCOMPARE(added.序号, number);
+    QCOMPARE(added.count, qint64(stored.size() + 1));
+    QCOMPARE(seed().column(u"SELECT count(*) FROM 图书目录 WHERE 序号 = ?"_s, {number}), QStringList {u"1"_s});
+    QCOMPARE(seed().column(u"SELECT 条形码 FROM 图书目录 ORDER BY 序号 DESC LIMIT 1"_s), QStringList {u"NEW"_s});
 }
 
 void TestCatalogue::deleteRenumbers_data()

@@ -4,7 +4,7 @@
 #include "books/catalogue_export.h"
 #include "export_support.h"
 #include "queries/query_export.h"
-#include "sheets/export_test_util.h"
+#include "workbooks/export_test_util.h"
 
 #include <QTest>
 
@@ -30,11 +30,11 @@ private:
 void TestCatalogueExport::runsOfOneBarcode()
 {
     // The workbook gives column E a width of its own, which the export keeps.
-    QVERIFY(sheets::ensureExportWorkbook(fx_->folder()).ok());
+    QVERIFY(workbooks::ensureExportWorkbook(fx_->folder()).ok());
     {
         sheets::Workbook book = fx_->workbook();
         QVERIFY(book.activeSheet().setColumnWidth(5, 11).ok());
-        QVERIFY(book.save(sheets::exportWorkbookPath(fx_->folder())).ok());
+        QVERIFY(book.save(workbooks::exportWorkbookPath(fx_->folder())).ok());
     }
     auto seed = fx_->seed();
     int n = 0;
@@ -53,8 +53,8 @@ void TestCatalogueExport::runsOfOneBarcode()
     seed.book(++n, u"abc123"_s, u"《水浒传》"_s, QVariant(), QVariant());
     seed.book(++n, u"ABC123"_s, u"《水浒传》"_s, u"0.5"_s);
 
-    const sheets::ExportOutcome out = fx_->run(books::catalogueExport());
-    QCOMPARE(out.kind, sheets::ExportOutcome::Written);
+    const workbooks::ExportOutcome out = fx_->run(books::catalogueExport());
+    QCOMPARE(out.kind, workbooks::ExportOutcome::Written);
     QCOMPARE(out.message, u"      导出结束！"_s);
     QCOMPARE(out.rows, 8);
 
@@ -101,8 +101,8 @@ void TestCatalogueExport::afterLoanExportPricesStayText()
     queries::PageInputs in;
     in.查询方式 = queries::k个人查询;
     in.reader = u"00012"_s;
-    QCOMPARE(fx_->run(*queries::queryExport(in).description).kind, sheets::ExportOutcome::Written);
-    QCOMPARE(fx_->run(books::catalogueExport()).kind, sheets::ExportOutcome::Written);
+    QCOMPARE(fx_->run(*queries::queryExport(in).description).kind, workbooks::ExportOutcome::Written);
+    QCOMPARE(fx_->run(books::catalogueExport()).kind, workbooks::ExportOutcome::Written);
 
     const sheets::Workbook book = fx_->workbook();
     const sheets::Sheet s = book.activeSheet();

@@ -273,10 +273,10 @@ void TestLending::cardWithQuoteIsData()
 {
     seed().reader(1, u"O'Ne1"_s, u"欧"_s, u"男"_s);
     seed().reader(2, u"%%%%%"_s, u"百"_s);
-    QCOMPARE(circulation::findReader(db(), u"O'Ne1"_s)->姓名, u"欧"_s);
-    QVERIFY(!circulation::findReader(db(), u"O'Ne_"_s));
-    QVERIFY(!circulation::findReader(db(), u"%%%%1"_s));
-    QCOMPARE(circulation::findReader(db(), u"%%%%%"_s)->性别, QString());
+    QCOMPARE(circulation::readerWithCard(db(), u"O'Ne1"_s)->姓名, u"欧"_s);
+    QVERIFY(!circulation::readerWithCard(db(), u"O'Ne_"_s));
+    QVERIFY(!circulation::readerWithCard(db(), u"%%%%1"_s));
+    QCOMPARE(circulation::readerWithCard(db(), u"%%%%%"_s)->性别, QString());
 
     const qint64 copy = seed().book(1, u"ISBN-1"_s, u"《书》"_s);
     const circulation::LendResult lent = circulation::lend(db(), u"ISBN-1"_s, u"O'Ne1"_s, kToday);

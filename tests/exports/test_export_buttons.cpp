@@ -4,9 +4,9 @@
 // before any message, one message, the end message before the workbook is
 // shown; and what is left on disk: the new workbook, or the old one byte for
 // byte when anything stands in the way.
-#include "sheets/export_test_util.h"
 #include "ui/export_procedure.h"
 #include "window_fixture.h"
+#include "workbooks/export_test_util.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,7 +99,7 @@ private slots:
 private:
     Form1& form() { return fx_->form(); }
     testing::ScriptedDesktop& desktop() { return fx_->desktop(); }
-    QString workbook() const { return sheets::exportWorkbookPath(fx_->dataDir()); }
+    QString workbook() const { return workbooks::exportWorkbookPath(fx_->dataDir()); }
     // Three copies (two of one barcode, one of them lent), two readers, two
     // loans.
     void seedLibrary();
@@ -390,11 +390,11 @@ void TestExportButtons::lockFile()
     QFETCH(QString, lock);
     QFETCH(bool, stale);
     QFETCH(QString, message);
-    if (stale && !sheets::machineStartTime().isValid()) {
+    if (stale && !workbooks::machineStartTime().isValid()) {
         QSKIP("this system does not say when it started");
     }
     seedLibrary();
-    QVERIFY(sheets::ensureExportWorkbook(fx_->dataDir()).ok());
+    QVERIFY(workbooks::ensureExportWorkbook(fx_->dataDir()).ok());
     const QByteArray before = bytesOf(workbook());
     QVERIFY(writeFile(QDir(fx_->dataDir()).filePath(lock), ",librarian,desk,14.06.2015 09:00,file:///;"_ba,
                       stale ? QDateTime(QDate(2000, 1, 1), QTime(8, 0)) : QDateTime()));
@@ -449,7 +449,7 @@ void TestExportButtons::databaseFailsWhileReading()
     ui::PageContext context(fx_->db(), desktop(), fx_->dataDir(), 0);
     context.setWindow(&form());
     context.setProgress(form().Frame16);
-    sheets::ExportDescription d;
+    workbooks::ExportDescription d;
     d.sql = u"SELECT 条形码, CASE WHEN 序号 < ? THEN 序号 ELSE abs(-9223372036854775807 - 1) END "_s
             u"FROM 图书目录 ORDER BY 序号"_s;
     d.values = {3};
@@ -457,9 +457,9 @@ void TestExportButtons::databaseFailsWhileReading()
     d.headers = {u"条形码"_s, u"序号"_s};
     d.columns = {{0, {}, {}, false}, {1, {}, {}, false}};
     d.endMessage = kEnd;
-    const sheets::ExportOutcome out = ui::exportToWorkbook(context, d);
+    const workbooks::ExportOutcome out = ui::exportToWorkbook(context, d);
 
-    QCOMPARE(out.kind, sheets::ExportOutcome::Failed);
+    QCOMPARE(out.kind, workbooks::ExportOutcome::Failed);
     QCOMPARE(desktop().messages.size(), 1);
     QVERIFY2(desktop().messages.first().startsWith(u"导出没有完成：读取数据库时出错，导出工作簿“%1”保持原样。"_s.arg(
                  QDir::toNativeSeparators(workbook()))),

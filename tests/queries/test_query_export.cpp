@@ -4,7 +4,7 @@
 // alignments and widths.
 #include "export_support.h"
 #include "queries/query_export.h"
-#include "sheets/export_test_util.h"
+#include "workbooks/export_test_util.h"
 
 #include <QTest>
 
@@ -91,8 +91,8 @@ sheets::Sheet TestQueryExport::exported(const PageInputs& in, int rows)
         book_ = sheets::Workbook::createEmpty();
         return book_->activeSheet();
     }
-    const sheets::ExportOutcome out = fx_->run(*q.description);
-    if (out.kind != sheets::ExportOutcome::Written || out.rows != rows)
+    const workbooks::ExportOutcome out = fx_->run(*q.description);
+    if (out.kind != workbooks::ExportOutcome::Written || out.rows != rows)
         QTest::qFail(qPrintable(u"export: kind %1, %2 rows: %3"_s.arg(out.kind).arg(out.rows).arg(out.message)),
                      __FILE__, __LINE__);
     book_ = fx_->workbook();

@@ -3,7 +3,7 @@
 // telephones as text, an empty cell for a missing address.
 #include "export_support.h"
 #include "readers/reader_export.h"
-#include "sheets/export_test_util.h"
+#include "workbooks/export_test_util.h"
 
 #include <QTest>
 
@@ -33,8 +33,8 @@ void TestReaderExport::oneRowPerReader()
     seed.reader(1, u"00012"_s, u"张三"_s, u"男"_s, u"05718888666"_s, u"杭州市西湖区"_s);
     seed.reader(2, u"00013"_s, u"李四"_s, QVariant(), QVariant(), QVariant());
 
-    const sheets::ExportOutcome out = fx_->run(readers::readerExport());
-    QCOMPARE(out.kind, sheets::ExportOutcome::Written);
+    const workbooks::ExportOutcome out = fx_->run(readers::readerExport());
+    QCOMPARE(out.kind, workbooks::ExportOutcome::Written);
     QCOMPARE(out.message, u"      导出结束！"_s);
     QCOMPARE(out.rows, 3);
 

@@ -18,7 +18,9 @@ private slots:
 
     void cardHolder_data();
     void cardHolder();
-    void addNumbersByCount();
+    void addNumbersInOrder();
+    void addNumbersAfterLargest_data();
+    void addNumbersAfterLargest();
     void change_data();
     void change();
     void indexRefusalIsDuplicate();
@@ -76,7 +78,7 @@ void TestReaderRegister::cardHolder()
     }
 }
 
-void TestReaderRegister::addNumbersByCount()
+void TestReaderRegister::addNumbersInOrder()
 {
     const Outcome added = readers::addReader(db(), {u"李四"_s, u"B0001"_s, u"男"_s, u"1"_s, u"路"_s});
     QCOMPARE(added.kind, Outcome::Done);
@@ -85,6 +87,28 @@ void TestReaderRegister::addNumbersByCount()
     QCOMPARE(again.kind, Outcome::Duplicate);
     QCOMPARE(again.holder, u"李四"_s);
     QCOMPARE(register_().size(), 4);
+}
+
+// The add numbers as the import does: after the largest stored number,
+// which a numbering an older file or an import left broken never repeats.
+void TestReaderRegister::addNumbersAfterLargest_data()
+{
+    QTest::addColumn<int>("extra");  // the number of a fourth reader; 0 for none
+    QTest::addColumn<QString>("added");
+    QTest::newRow("unbroken") << 0 << u"4|B0001|李四"_s;
+    QTest::newRow("a count would repeat a number") << 5 << u"6|B0001|李四"_s;
+    QTest::newRow("twin numbers") << 3 << u"4|B0001|李四"_s;
+}
+
+void TestReaderRegister::addNumbersAfterLargest()
+{
+    QFETCH(int, extra);
+    QFETCH(QString, added);
+    if (extra > 0) {
+        seed().reader(extra, u"A0009"_s, u"后补"_s);
+    }
+    QCOMPARE(readers::addReader(db(), {u"李四"_s, u"B0001"_s, u"男"_s, u"1"_s, u"路"_s}).kind, Outcome::Done);
+    QCOMPARE(register_().last(), added);
 }
 
 void TestReaderRegister::change_data()

@@ -45,12 +45,18 @@ void exercise(QByteArrayView bytes, bool wholeFile)
         QVERIFY(!book.error().message.isEmpty());
         return;
     }
-    int cells = 0;
+    // The walk over the cells and the lookup of one cell read the same
+    // value, whatever the damage let through.
+    int differing = 0;
     for (int i = 0; i < book.value().sheetCount(); ++i) {
         const Sheet s = book.value().sheet(i);
-        s.forEachCell([&](int, int, const Cell& c) { cells += c.text().size() >= 0; });
+        s.forEachCell([&](int row, int column, const Cell& c) {
+            const Cell looked = s.cell(row, column);
+            differing += looked.type != c.type || looked.text() != c.text();
+        });
         (void)s.columnWidths();
     }
+    QCOMPARE(differing, 0);
     (void)book.value().sheet(0).setText(1, 1, u"改"_s);
     auto written = book.value().toBytes();
     QVERIFY2(written.ok(), cfbtest::errorOf(written).constData());

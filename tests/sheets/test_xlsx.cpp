@@ -217,7 +217,7 @@ void TestXlsx::activeSheetAndNames()
     QCOMPARE(book.activeSheetIndex(), 1);
     QCOMPARE(book.activeSheet().name(), u"Sheet2"_s);
     QCOMPARE(book.activeSheet().cell(1, 1).text(), u"2"_s);
-    QCOMPARE(book.sheetIndex(u"sheet3"_s), 2);
+    QCOMPARE(book.sheet(2).name(), u"Sheet3"_s);
     QCOMPARE(book.sheet(2).lastRow(), 0);
     QVERIFY(book.isReadOnly());
 

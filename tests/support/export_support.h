@@ -6,8 +6,8 @@
 #include "data/database.h"
 #include "data/row_reader.h"
 #include "library_fixture.h"
-#include "sheets/export_file.h"
 #include "sheets/workbook.h"
+#include "workbooks/export_file.h"
 
 #include <QFile>
 
@@ -19,28 +19,28 @@ public:
 
     // Runs the description's query and exports its rows, as the export
     // buttons do.
-    sheets::ExportOutcome run(const sheets::ExportDescription& d)
+    workbooks::ExportOutcome run(const workbooks::ExportDescription& d)
     {
         data::Statement statement = db().prepare(d.sql);
         statement.bindAll(d.values);
         data::RowReader rows(statement);
-        return sheets::runExport(
-            d, [&](sheets::ExportRecord& r) { return rows.next(r); }, folder());
+        return workbooks::runExport(
+            d, [&](workbooks::ExportRecord& r) { return rows.next(r); }, folder());
     }
 
     // True when the description's query has no row and the export says so,
     // without making the export workbook.
-    bool writesNothing(const sheets::ExportDescription& d)
+    bool writesNothing(const workbooks::ExportDescription& d)
     {
-        const sheets::ExportOutcome out = run(d);
-        return out.kind == sheets::ExportOutcome::Empty && out.message == sheets::kNoResultMessage
-               && !QFile::exists(sheets::exportWorkbookPath(folder()));
+        const workbooks::ExportOutcome out = run(d);
+        return out.kind == workbooks::ExportOutcome::Empty && out.message == workbooks::kNoResultMessage
+               && !QFile::exists(workbooks::exportWorkbookPath(folder()));
     }
 
     // The export workbook as it lies in the folder now.
     sheets::Workbook workbook() const
     {
-        auto book = sheets::Workbook::openFile(sheets::exportWorkbookPath(folder()));
+        auto book = sheets::Workbook::openFile(workbooks::exportWorkbookPath(folder()));
         if (!book) {
             qFatal("%s", qPrintable(book.error().message));
         }

@@ -10,10 +10,10 @@
 #include <functional>
 #include <optional>
 
-#include "sheets/export_fill.h"
 #include "sheets/result.h"
+#include "workbooks/export_fill.h"
 
-namespace sheets {
+namespace workbooks {
 
 // Every export writes into this one workbook in the data folder.
 inline const QString kExportWorkbookName = QStringLiteral("导出查询结果.xls");
@@ -33,7 +33,7 @@ std::optional<QString> exportWorkbookLock(const QString& folder, const QDateTime
 
 // Creates an empty export workbook, readable and writable by its owner only,
 // when the folder has none. A workbook that is there is left as it is.
-Status ensureExportWorkbook(const QString& folder);
+sheets::Status ensureExportWorkbook(const QString& folder);
 
 struct ExportOutcome {
     enum Kind {
@@ -57,4 +57,4 @@ struct ExportOutcome {
 ExportOutcome runExport(const ExportDescription& description, const RecordSource& records, const QString& folder,
                         const std::function<void()>& started = {});
 
-}  // namespace sheets
+}  // namespace workbooks

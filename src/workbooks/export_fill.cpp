@@ -1,13 +1,17 @@
-#include "sheets/export_fill.h"
+#include "workbooks/export_fill.h"
 
 #include <QDate>
 
-#include "sheets/biff_records.h"
 #include "sheets/numbers.h"
 
 using namespace Qt::StringLiterals;
+using sheets::ColumnWidth;
+using sheets::generalNumberText;
+using sheets::HAlign;
+using sheets::Sheet;
+using sheets::Status;
 
-namespace sheets {
+namespace workbooks {
 
 namespace {
 
@@ -96,7 +100,7 @@ public:
     {
         // Every value goes, wherever an earlier export or the file put it;
         // what formats the cells carry stays.
-        check(s_.clearContents(1, 1, rec::kMaxRows, rec::kMaxColumns));
+        check(s_.clearContents(1, 1, sheets::kMaxRows, sheets::kMaxColumns));
         check(s_.setText(1, 1, d_.title));
         check(s_.setHorizontalAlignment(1, 1, HAlign::Left));
         for (const TitleLine& line : d_.lines) {
@@ -189,7 +193,7 @@ QString tooManyRows(qint64 rows, qint64 limit)
 
 qint64 rowLimit(const ExportDescription& description)
 {
-    return rec::kMaxRows - (description.firstDataRow - 1);
+    return sheets::kMaxRows - (description.firstDataRow - 1);
 }
 
 FillResult fillSheet(Sheet sheet, const ExportDescription& d, const RecordSource& records)
@@ -236,4 +240,4 @@ FillResult fillSheet(Sheet sheet, const ExportDescription& d, const RecordSource
     return {FillResult::Filled, rows, {}};
 }
 
-}  // namespace sheets
+}  // namespace workbooks

@@ -6,15 +6,18 @@
 #include <QtTest>
 
 #include "export_test_util.h"
-#include "sheets/export_file.h"
+#include "workbooks/export_file.h"
 
 using namespace Qt::StringLiterals;
 using namespace sheets;
+using namespace workbooks;
 
 namespace {
 
 const QString kPython = u"/usr/bin/python3"_s;
-const QString kPeers = QStringLiteral(SHEETS_TEST_DIR "/peers");
+// export_rows.py is this test's own; the codec's tests lend the other two.
+const QString kPeers = QStringLiteral(TEST_DIR "/peers");
+const QString kCodecPeers = QStringLiteral(SHEETS_TEST_DIR "/peers");
 constexpr int kRows = 14, kColumns = 7;
 
 // A loan-like export with a line taken from the first record, and columns
@@ -179,7 +182,7 @@ void TestExportPeers::libreOfficeWorkbookKeepsItsOwn()
 {
     // A workbook LibreOffice saved: xlwt's template (a used export sheet with
     // fonts, borders and fills, and a second sheet) converted by LibreOffice.
-    runPeer(kPython, {kPeers + u"/xls_template.py"_s, path(u"template.xls"_s)});
+    runPeer(kPython, {kCodecPeers + u"/xls_template.py"_s, path(u"template.xls"_s)});
     QVERIFY(libreOffice(u"xls"_s, {path(u"template.xls"_s)}, path(u"lo"_s)));
     const QString before = path(u"lo/template.xls"_s);
     QVERIFY(QDir().mkpath(path(u"kept"_s)));
@@ -189,7 +192,7 @@ void TestExportPeers::libreOfficeWorkbookKeepsItsOwn()
 
     const QStringList flags {u"--blanks"_s, u"--xf"_s};
     const auto dump = [&](const QString& f) {
-        return runPeer(kPython, QStringList {kPeers + u"/xls_xlrd_dump.py"_s} + flags + QStringList {f})
+        return runPeer(kPython, QStringList {kCodecPeers + u"/xls_xlrd_dump.py"_s} + flags + QStringList {f})
             .split(u'\n', Qt::SkipEmptyParts);
     };
     const QStringList a = dump(before), b = dump(after);

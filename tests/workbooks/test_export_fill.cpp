@@ -5,11 +5,12 @@
 #include <QtTest>
 
 #include "export_test_util.h"
-#include "sheets/export_fill.h"
 #include "sheets/workbook.h"
+#include "workbooks/export_fill.h"
 
 using namespace Qt::StringLiterals;
 using namespace sheets;
+using namespace workbooks;
 using exporttest::recordsOf;
 using exporttest::rowStyles;
 using exporttest::rowValues;

@@ -1,14 +1,20 @@
-#include "sheets/import_file.h"
+#include "workbooks/import_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include "sheets/biff_records.h"
-
 using namespace Qt::StringLiterals;
+using sheets::Cell;
+using sheets::CellType;
+using sheets::Error;
+using sheets::Ok;
+using sheets::Result;
+using sheets::Sheet;
+using sheets::Status;
+using sheets::Workbook;
 
-namespace sheets {
+namespace workbooks {
 
 namespace {
 
@@ -101,6 +107,11 @@ Result<Workbook> openImportFile(const ImportFile& file)
     return book;
 }
 
+QString importQuestion(const QString& fileName, qint64 records)
+{
+    return u"%1文件中检索到共有%2条记录，是否确定导入？（是/否）"_s.arg(fileName).arg(records);
+}
+
 QString importWriteFailed(const QString& fileName, const QString& reason)
 {
     return u"从“%1”导入时数据库出错：%2。已经写入的记录全部撤销，"_s.arg(fileName, clause(reason)) + kNothingImported;
@@ -112,12 +123,12 @@ Result<int> forEachDataLine(const Sheet& sheet, const QString& fileName, int col
     Q_ASSERT(columns >= 1);
     QStringList cells(columns);
     int visited = 0;
-    for (int row = 2; row <= rec::kMaxRows; ++row) {
+    for (int row = 2; row <= sheets::kMaxRows; ++row) {
         for (int column = 1; column <= columns; ++column) {
             const Cell cell = sheet.cell(row, column);
             if (cell.type == CellType::Error) {
                 return Error {u"在“%1”文件的第%2行%3列中发现错误值%4，请改正后再导入。"_s.arg(
-                    fileName, QString::number(row), columnName(column), cell.text())};
+                    fileName, QString::number(row), sheets::columnName(column), cell.text())};
             }
             cells[column - 1] = cell.text();
             // An empty A cell ends the data; the cells beside it are not read.
@@ -131,4 +142,15 @@ Result<int> forEachDataLine(const Sheet& sheet, const QString& fileName, int col
     return visited;
 }
 
-}  // namespace sheets
+std::optional<QString> readImportLines(const Sheet& sheet, const QString& fileName, int columns,
+                                       const std::function<bool(int, const QStringList&)>& visit)
+{
+    const Result<int> lines = forEachDataLine(sheet, fileName, columns, visit);
+    if (!lines)
+        return lines.error().message;
+    if (lines.value() == 0)
+        return u"%1文件中没有实存的数据，此次导入结束！"_s.arg(fileName);
+    return std::nullopt;
+}
+
+}  // namespace workbooks

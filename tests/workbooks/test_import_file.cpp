@@ -4,12 +4,13 @@
 // first empty A cell.
 #include <QtTest>
 
-#include "biff_test_util.h"
+#include "sheets/biff_test_util.h"
 #include "sheets/cfb.h"
-#include "sheets/import_file.h"
+#include "workbooks/import_file.h"
 
 using namespace Qt::StringLiterals;
 using namespace sheets;
+using namespace workbooks;
 using testutil::Bytes;
 using testutil::fromHex;
 

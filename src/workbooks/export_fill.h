@@ -17,7 +17,7 @@
 
 #include "sheets/workbook.h"
 
-namespace sheets {
+namespace workbooks {
 
 // One record of the exported query, its values by position. A value is a
 // QString (text, written as a text cell whatever it looks like: a barcode
@@ -74,7 +74,7 @@ struct ExportDescription {
     // equals nothing). The row shows the run's first record. Below 0: one
     // row per record.
     int runField = -1;
-    std::vector<ColumnWidth> widths;  // set after the rows, in this order
+    std::vector<sheets::ColumnWidth> widths;  // set after the rows, in this order
     QString endMessage;
 };
 
@@ -98,6 +98,6 @@ struct FillResult {
 // title, the further lines, the header row, one row per record or run, and
 // sets the widths. TooManyRows and Failed leave the sheet partly written:
 // its workbook must then not be saved.
-FillResult fillSheet(Sheet sheet, const ExportDescription& description, const RecordSource& records);
+FillResult fillSheet(sheets::Sheet sheet, const ExportDescription& description, const RecordSource& records);
 
-}  // namespace sheets
+}  // namespace workbooks

@@ -11,11 +11,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include "sheets/result.h"
 #include "sheets/workbook.h"
 
-namespace sheets {
+namespace workbooks {
 
 struct ImportFile {
     QString folder;      // the data folder
@@ -33,8 +35,21 @@ struct ImportFile {
 // now lies; an existing file is never written. Where only an .xlsx of that
 // name lies in the folder, the message asks for it to be saved as an Excel
 // 97-2003 workbook instead, and no template is made beside it.
-Result<Workbook> openImportFile(const ImportFile& file);
+sheets::Result<sheets::Workbook> openImportFile(const ImportFile& file);
 
+// An import's result that refuses the file: the one message to show, no
+// lines and nothing to write. `Import` is the book import's or the reader
+// import's result, which hold the message in `refusal`.
+template <typename Import>
+Import refusedImport(QString message)
+{
+    Import refused;
+    refused.refusal = std::move(message);
+    return refused;
+}
+
+// The question before the write pass, with the number of records it adds.
+QString importQuestion(const QString& fileName, qint64 records);
 // The sentence for a write pass that failed and was rolled back.
 QString importWriteFailed(const QString& fileName, const QString& reason);
 
@@ -50,7 +65,13 @@ QString importWriteFailed(const QString& fileName, const QString& reason);
 // line is visited: its text is no value to store, and "#REF!" would pass
 // for a reader's card. The error names the file (`fileName`), the cell and
 // the value.
-Result<int> forEachDataLine(const Sheet& sheet, const QString& fileName, int columns,
-                            const std::function<bool(int row, const QStringList& cells)>& visit);
+sheets::Result<int> forEachDataLine(const sheets::Sheet& sheet, const QString& fileName, int columns,
+                                    const std::function<bool(int row, const QStringList& cells)>& visit);
 
-}  // namespace sheets
+// forEachDataLine for an import, which needs a line at least: the message
+// that refuses the file (an error value, or no data line at all, A2 being
+// empty), or nothing once the lines have been visited.
+std::optional<QString> readImportLines(const sheets::Sheet& sheet, const QString& fileName, int columns,
+                                       const std::function<bool(int row, const QStringList& cells)>& visit);
+
+}  // namespace workbooks

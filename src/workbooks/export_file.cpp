@@ -1,4 +1,4 @@
-#include "sheets/export_file.h"
+#include "workbooks/export_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,8 +14,13 @@
 #endif
 
 using namespace Qt::StringLiterals;
+using sheets::Error;
+using sheets::Ok;
+using sheets::Result;
+using sheets::Status;
+using sheets::Workbook;
 
-namespace sheets {
+namespace workbooks {
 
 namespace {
 
@@ -224,4 +229,4 @@ ExportOutcome runExport(const ExportDescription& d, const RecordSource& records,
     return {ExportOutcome::Written, d.endMessage, path, filled.rows};
 }
 
-}  // namespace sheets
+}  // namespace workbooks

@@ -11,10 +11,11 @@
 #include "export_test_util.h"
 #include "sheets/biff_records.h"
 #include "sheets/cfb.h"
-#include "sheets/export_file.h"
+#include "workbooks/export_file.h"
 
 using namespace Qt::StringLiterals;
 using namespace sheets;
+using namespace workbooks;
 using exporttest::recordsOf;
 
 namespace {

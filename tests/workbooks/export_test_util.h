@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "sheets/export_fill.h"
 #include "sheets/workbook.h"
+#include "workbooks/export_fill.h"
 
 namespace exporttest {
 
@@ -74,10 +74,10 @@ inline QString widths(const sheets::Sheet& s, int columns)
 }
 
 // A record source over prepared records.
-inline sheets::RecordSource recordsOf(const QList<sheets::ExportRecord>& records)
+inline workbooks::RecordSource recordsOf(const QList<workbooks::ExportRecord>& records)
 {
     auto at = std::make_shared<qsizetype>(0);
-    return [records, at](sheets::ExportRecord& r) {
+    return [records, at](workbooks::ExportRecord& r) {
         if (*at >= records.size())
             return false;
         r = records[(*at)++];
